@@ -1,0 +1,31 @@
+# Shared build rules: warnings, sanitizers and the library/test helpers every folder uses.
+
+set(REDOUBT_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+    -Wcast-align -Woverloaded-virtual -Wconversion -Wno-sign-conversion -Wimplicit-fallthrough)
+if(REDOUBT_WERROR)
+  list(APPEND REDOUBT_WARNINGS -Werror)
+endif()
+
+if(REDOUBT_SANITIZE)
+  add_compile_options(-fsanitize=${REDOUBT_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${REDOUBT_SANITIZE})
+endif()
+
+# redoubt_library(NAME SOURCES... DEPS ...): a static library of one top folder.
+function(redoubt_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${REDOUBT_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# redoubt_test(NAME SOURCES... DEPS ...): one GoogleTest binary, registered with CTest.
+function(redoubt_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${REDOUBT_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} redoubt_testkit GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "REDOUBT_SOURCE_DIR=${PROJECT_SOURCE_DIR};REDOUBT_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()

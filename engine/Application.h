@@ -1,0 +1,57 @@
+// Facts about the running application and the folders it works in. Set once at start-up by the app
+// (from the package's app.json and the command line) or by tests.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace engine {
+
+struct ApplicationInfo {
+  std::string platform = "android";
+  std::string productName = "Redoubt";
+  std::string identifier = "com.redoubt.game";
+  std::string version = "0.0.0";
+  std::filesystem::path persistentDataPath;  // the data folder
+  std::filesystem::path streamingAssetsPath; // <package>/StreamingAssets
+  std::filesystem::path resourcesPath;       // <package>/Resources
+};
+
+class Application {
+ public:
+  static ApplicationInfo& info();
+  static const std::string& platform() { return info().platform; }
+  static const std::string& productName() { return info().productName; }
+  static const std::string& identifier() { return info().identifier; }
+  static const std::string& version() { return info().version; }
+  static std::string persistentDataPath() { return info().persistentDataPath.generic_string(); }
+  static std::string streamingAssetsPath() { return info().streamingAssetsPath.generic_string(); }
+
+  // True while an engine runs frames.
+  static bool isPlaying();
+  static void SetPlaying(bool playing);
+
+  // Asks the run loop to stop after the current frame with `exitCode`.
+  static void Quit(int exitCode = 0);
+  static std::optional<int> quitRequested();
+  static void ClearQuit();
+};
+
+class Screen {
+ public:
+  static int width();
+  static int height();
+  static void SetSize(int width, int height);
+};
+
+// The engine's seedable random source (uniform, both ends included for reals).
+class Random {
+ public:
+  static void InitState(uint32_t seed);
+  static float Range(float min, float max);     // min..max, both included
+  static int Range(int min, int max);           // min..max−1 (min when max ≤ min)
+  static float value();                         // 0..1, both included
+};
+
+}  // namespace engine

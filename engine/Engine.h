@@ -1,0 +1,126 @@
+// The engine instance: every live GameObject, the per-frame lists, frame tasks, time and scenes.
+//
+// One Engine exists at a time (Engine::Current()). Step() runs one frame in this order:
+//   input → Start of new components, then Update → next-frame tasks → LateUpdate → after-update hooks
+//   → canvas rebuild hooks → end-of-frame tasks → deferred destroys → a requested scene load.
+// Destroying the Engine destroys every object that is left.
+//
+// Frame loop only; other threads reach it through the host's dispatcher.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Clock.h"
+#include "engine/FrameTask.h"
+#include "engine/Input.h"
+#include "engine/Scene.h"
+#include "engine/Weak.h"
+
+namespace engine {
+
+class Component;
+class GameObject;
+class Object;
+
+struct TimeState {
+  double time = 0;            // scaled seconds since start
+  double unscaledTime = 0;
+  double deltaTime = 0;       // scaled
+  double unscaledDeltaTime = 0;
+  double timeScale = 1;
+  double realtimeSinceStartup = 0;
+  double maximumDeltaTime = 1.0 / 3;  // long stalls do not become huge steps
+  long frameCount = 0;
+};
+
+class Engine {
+ public:
+  explicit Engine(std::unique_ptr<Clock> clock = std::make_unique<SystemClock>());
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+  ~Engine();
+
+  static Engine& Current();
+  static Engine* TryCurrent();
+
+  // One frame. The first Step also loads scene 0 if scenes are registered and none is loaded, then
+  // runs the start-up hooks.
+  void Step();
+
+  Clock& clock() { return *clock_; }
+  double realtimeSinceStartup() const { return clock_->Now() - startReal_; }
+  TimeState& time() { return time_; }
+  TaskScheduler& tasks() { return tasks_; }
+  SceneManager& scenes() { return scenes_; }
+  Input& input() { return input_; }
+
+  // Callbacks run at fixed points of every frame, in the order added.
+  void AddAfterUpdateHook(std::function<void()> hook) { afterUpdate_.push_back(std::move(hook)); }
+  void AddCanvasRebuildHook(std::function<void()> hook) { canvasRebuild_.push_back(std::move(hook)); }
+  // Runs once, after the first scene has loaded (before that frame's updates).
+  static void AddStartupHook(std::function<void()> hook);
+
+  // Application notifications to every active, enabled component.
+  void SendApplicationPause(bool paused);
+  void SendApplicationFocus(bool hasFocus);
+  void SendApplicationQuit();
+
+  size_t objectCount() const { return objects_.size(); }
+  std::vector<GameObject*> AllObjects() const;
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  friend class Object;
+  friend class SceneManager;
+
+  void Register(std::unique_ptr<GameObject> object);
+  std::unique_ptr<GameObject> Unregister(GameObject* object);
+  void QueueDestroy(Object* object);
+  void RunDeferredDestroys();
+  void AddToUpdates(Component* c);
+  void RemoveFromUpdates(Component* c);
+  void DropUpdate(Component* c);
+  void DropLateUpdate(Component* c);
+  void QueueStart(Component* c) { pendingStart_.push_back(c); }
+  void ForgetComponent(Component* c);
+  void AdvanceTime();
+  static void Compact(std::vector<Component*>& list, int Component::*slot, bool& dirty);
+
+  std::unique_ptr<Clock> clock_;
+  TimeState time_;
+  double startReal_ = 0;
+  double lastReal_ = 0;
+  TaskScheduler tasks_;
+  SceneManager scenes_;
+  Input input_;
+
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<Component*> pendingStart_;
+  std::vector<Component*> updaters_;
+  std::vector<Component*> lateUpdaters_;
+  bool updatersDirty_ = false;
+  bool lateUpdatersDirty_ = false;
+  std::vector<Weak<Object>> destroyQueue_;
+  std::vector<std::function<void()>> afterUpdate_;
+  std::vector<std::function<void()>> canvasRebuild_;
+  bool started_ = false;
+  bool tearingDown_ = false;
+};
+
+// Time as scripts and components read it (the current engine's clock).
+struct Time {
+  static double time();
+  static double unscaledTime();
+  static double deltaTime();
+  static double unscaledDeltaTime();
+  static double realtimeSinceStartup();
+  static double timeScale();
+  static void SetTimeScale(double scale);
+  static long frameCount();
+};
+
+}  // namespace engine

@@ -1,0 +1,41 @@
+// Keys and pointer state of the current frame. Tests and the app feed events; components read them.
+// Events fed between frames take effect at the next frame's input step.
+#pragma once
+
+#include <set>
+#include <vector>
+
+#include "engine/Math.h"
+
+namespace engine {
+
+enum class KeyCode { None = 0, Backspace = 8, Return = 13, Escape = 27, Space = 32, F12 = 293 };
+
+class Input {
+ public:
+  void FeedKey(KeyCode key, bool down) { pending_.push_back({key, down}); }
+  void FeedMouse(Vector2 position) { mouse_ = position; }
+
+  // Applies the events fed since the last frame; called by the engine's input step.
+  void BeginFrame();
+
+  bool GetKey(KeyCode key) const { return held_.count(key) > 0; }
+  bool GetKeyDown(KeyCode key) const { return pressed_.count(key) > 0; }
+  bool GetKeyUp(KeyCode key) const { return released_.count(key) > 0; }
+  Vector2 mousePosition() const { return mouse_; }
+
+  // The engine's static accessors, for code without an engine reference.
+  static bool KeyDown(KeyCode key);
+  static bool Key(KeyCode key);
+
+ private:
+  struct Event {
+    KeyCode key;
+    bool down;
+  };
+  std::vector<Event> pending_;
+  std::set<KeyCode> held_, pressed_, released_;
+  Vector2 mouse_;
+};
+
+}  // namespace engine

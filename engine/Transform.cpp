@@ -1,0 +1,115 @@
+#include "engine/Transform.h"
+
+#include <algorithm>
+
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Weak.h"
+
+namespace engine {
+
+Matrix4x4 Transform::localToWorldMatrix() const {
+  Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+  return parent_ ? parent_->localToWorldMatrix() * local : local;
+}
+
+void Transform::SetPosition(Vector3 world) {
+  if (!parent_) {
+    SetLocalPosition(world);
+    return;
+  }
+  // Inverse of the parent's transform for translation, rotation and (non-zero) scale.
+  Vector3 rel = world - parent_->position();
+  Quaternion inv = Quaternion::identity();
+  Vector3 scale = Vector3::one();
+  for (const Transform* t = parent_; t; t = t->parent_) {
+    inv = inv * t->localRotation_.Inverse();
+    scale = Vector3::Scale(scale, t->localScale_);
+  }
+  Vector3 local = inv.Rotate(rel);
+  SetLocalPosition({scale.x ? local.x / scale.x : 0, scale.y ? local.y / scale.y : 0, scale.z ? local.z / scale.z : 0});
+}
+
+Transform* Transform::root() const {
+  const Transform* t = this;
+  while (t->parent_) t = t->parent_;
+  return const_cast<Transform*>(t);
+}
+
+Transform* Transform::GetChild(int index) const {
+  if (index < 0 || index >= childCount()) return nullptr;
+  return children_[static_cast<size_t>(index)];
+}
+
+Transform* Transform::Find(std::string_view path) const {
+  const Transform* at = this;
+  while (!path.empty()) {
+    auto slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    const Transform* next = nullptr;
+    for (Transform* child : at->children_)
+      if (!child->gameObject()->IsDestroyed() && child->gameObject()->name() == part) {
+        next = child;
+        break;
+      }
+    if (!next) return nullptr;
+    at = next;
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  }
+  return const_cast<Transform*>(at);
+}
+
+bool Transform::IsChildOf(const Transform* ancestor) const {
+  for (const Transform* t = this; t; t = t->parent_)
+    if (t == ancestor) return true;
+  return false;
+}
+
+void Transform::Unlink() {
+  if (!parent_) return;
+  std::erase(parent_->children_, this);
+  parent_ = nullptr;
+}
+
+int Transform::GetSiblingIndex() const {
+  if (!parent_) return 0;
+  auto& list = parent_->children_;
+  return static_cast<int>(std::find(list.begin(), list.end(), this) - list.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+  if (!parent_) return;
+  auto& list = parent_->children_;
+  std::erase(list, this);
+  index = std::clamp(index, 0, static_cast<int>(list.size()));
+  list.insert(list.begin() + index, this);
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+  if (parent == parent_) return;
+  if (parent && parent->IsChildOf(this)) {
+    Log::Error("Cannot make an object a child of itself or of its descendants", gameObject()->name());
+    return;
+  }
+  Vector3 world = position();
+  Unlink();
+  parent_ = parent;
+  if (parent) parent->children_.push_back(this);
+  if (worldPositionStays) SetPosition(world);
+
+  // The subtree belongs to its new root's scene.
+  int scene = root()->gameObject()->scene_;
+  std::vector<Transform*> subtree{this};
+  for (size_t i = 0; i < subtree.size(); ++i) {
+    subtree[i]->gameObject()->scene_ = scene;
+    for (Transform* child : subtree[i]->children_) subtree.push_back(child);
+  }
+  std::vector<Weak<Component>> notify;
+  for (Transform* t : subtree)
+    for (auto& c : t->gameObject()->components()) notify.emplace_back(c.get());
+  for (auto& c : notify)
+    if (Component* comp = c.get()) comp->OnTransformParentChanged();
+  if (!gameObject()->IsDestroyed()) gameObject()->RefreshActive();
+}
+
+}  // namespace engine
