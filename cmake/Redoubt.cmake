@@ -29,3 +29,26 @@ function(redoubt_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "REDOUBT_SOURCE_DIR=${PROJECT_SOURCE_DIR};REDOUBT_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
+
+# redoubt_folder_library(NAME DEPS ...): a library of every .cpp in the calling folder.
+function(redoubt_folder_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  redoubt_library(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
+endfunction()
+
+# redoubt_folder_test(NAME DEPS ...): one test binary of every .cpp in the calling folder.
+function(redoubt_folder_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  redoubt_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
+endfunction()
+
+# redoubt_fuzzer(NAME SOURCE DEPS ...): a libFuzzer target (clang, REDOUBT_FUZZ builds only).
+function(redoubt_fuzzer name source)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(${name} ${source})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+endfunction()
