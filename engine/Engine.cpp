@@ -18,6 +18,8 @@ std::vector<std::function<void()>>& StartupHooks() {
 }  // namespace
 
 Engine::Engine(std::unique_ptr<Clock> clock) : clock_(std::move(clock)) {
+  static uint64_t lastSerial = 0;
+  serial_ = ++lastSerial;
   if (current) throw std::logic_error("only one Engine may exist at a time");
   current = this;
   startReal_ = lastReal_ = clock_->Now();

@@ -8,6 +8,7 @@
 // Frame loop only; other threads reach it through the host's dispatcher.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,6 +46,9 @@ class Engine {
 
   static Engine& Current();
   static Engine* TryCurrent();
+  // Distinguishes engine instances over the life of the process (process-wide state keyed by it
+  // starts over with a new engine).
+  uint64_t serial() const { return serial_; }
 
   // One frame. The first Step also loads scene 0 if scenes are registered and none is loaded, then
   // runs the start-up hooks.
@@ -91,6 +95,7 @@ class Engine {
   static void Compact(std::vector<Component*>& list, int Component::*slot, bool& dirty);
 
   std::unique_ptr<Clock> clock_;
+  uint64_t serial_;
   TimeState time_;
   double startReal_ = 0;
   double lastReal_ = 0;
