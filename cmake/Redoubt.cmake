@@ -34,6 +34,12 @@ endfunction()
 function(redoubt_folder_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)  # a folder being started: headers only so far
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    return()
+  endif()
   redoubt_library(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
 endfunction()
 
@@ -41,7 +47,9 @@ endfunction()
 function(redoubt_folder_test name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  redoubt_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
+  if(sources)
+    redoubt_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
+  endif()
 endfunction()
 
 # redoubt_fuzzer(NAME SOURCE DEPS ...): a libFuzzer target (clang, REDOUBT_FUZZ builds only).
