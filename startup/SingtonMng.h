@@ -21,6 +21,7 @@
 
 #include "engine/Component.h"
 #include "engine/GameObject.h"
+#include "engine/Transform.h"
 #include "engine/Weak.h"
 #include "startup/ISington.h"
 
