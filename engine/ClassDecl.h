@@ -82,7 +82,7 @@ const ClassInfo& ClassOf() {
     i.name = T::kClassName;
     i.base = detail::BaseOf<T>();
     i.depth = i.base ? i.base->depth + 1 : 0;
-    if constexpr (std::is_base_of_v<Component, T> && !std::is_abstract_v<T> &&
+    if constexpr (std::is_base_of_v<Component, T> && !std::is_same_v<T, Component> && !std::is_abstract_v<T> &&
                   std::is_default_constructible_v<T>) {
       i.addComponent = [](GameObject& go) -> Component* {
         return detail::AddComponentTo(go, []() -> Component* { return new T(); });
