@@ -8,6 +8,7 @@
 
 namespace app {
 
+namespace {
 void AddClassesCommand(CLI::App& app, Action& run) {
   CLI::App* cmd = app.add_subcommand("classes", "List the declared classes and their members");
   cmd->callback([&run] {
@@ -23,5 +24,9 @@ void AddClassesCommand(CLI::App& app, Action& run) {
     };
   });
 }
+
+}  // namespace
+
+REDOUBT_COMMAND(90, AddClassesCommand);
 
 }  // namespace app

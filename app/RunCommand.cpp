@@ -77,6 +77,7 @@ int Run(const RunOptions& options) {
 
 }  // namespace
 
+namespace {
 void AddRunCommand(CLI::App& app, Action& run) {
   auto options = std::make_shared<RunOptions>();
   CLI::App* cmd = app.add_subcommand("run", "Boot the first scene headless and run the frame loop");
@@ -86,5 +87,9 @@ void AddRunCommand(CLI::App& app, Action& run) {
   cmd->add_option("--frames", options->frames, "Frames to run")->check(CLI::PositiveNumber);
   cmd->callback([&run, options] { run = [options] { return Run(*options); }; });
 }
+
+}  // namespace
+
+REDOUBT_COMMAND(10, AddRunCommand);
 
 }  // namespace app

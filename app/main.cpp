@@ -1,8 +1,14 @@
 // The `redoubt` executable: the host and its tools as subcommands.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
 #include "app/Commands.h"
+
+std::vector<app::CommandEntry>& app::Commands() {
+  static std::vector<CommandEntry> commands;
+  return commands;
+}
 
 #ifndef REDOUBT_VERSION
 #define REDOUBT_VERSION "0.0.0"
@@ -13,8 +19,9 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", "redoubt " REDOUBT_VERSION);
   app.require_subcommand(1);
   app::Action run;
-  app::AddRunCommand(app, run);
-  app::AddClassesCommand(app, run);
+  auto commands = app::Commands();
+  std::sort(commands.begin(), commands.end(), [](auto& a, auto& b) { return a.order < b.order; });
+  for (auto& command : commands) command.add(app, run);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
