@@ -1,0 +1,14 @@
+// URL escaping as the engine's web module does it: UTF-8 bytes, letters, digits and "-_.~" kept,
+// a space as "+", every other byte as "%" and two uppercase hex digits. Unescaping reverses it and
+// leaves a malformed "%" sequence as it stands.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+std::string EscapeURL(std::string_view text);
+std::string UnEscapeURL(std::string_view text);
+
+}  // namespace engine
