@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/ClassDecl.h"
+
 namespace engine {
 
 struct ApplicationInfo {
@@ -19,7 +21,20 @@ struct ApplicationInfo {
 };
 
 class Application {
+  REDOUBT_PLAIN_CLASS(Application)
  public:
+  template <class D>
+  static void Declare(D& d) {
+    d.template property<&Self::platform, nullptr>("platform");
+    d.template property<&Self::productName, nullptr>("productName");
+    d.template property<&Self::identifier, nullptr>("identifier");
+    d.template property<&Self::version, nullptr>("version");
+    d.template property<&Self::persistentDataPath, nullptr>("persistentDataPath");
+    d.template property<&Self::streamingAssetsPath, nullptr>("streamingAssetsPath");
+    d.template property<&Self::isPlaying, nullptr>("isPlaying");
+    d.template overloads<&Self::Quit, &Self::QuitWithDefaultCode>("Quit");
+  }
+
   static ApplicationInfo& info();
   static const std::string& platform() { return info().platform; }
   static const std::string& productName() { return info().productName; }
@@ -34,12 +49,20 @@ class Application {
 
   // Asks the run loop to stop after the current frame with `exitCode`.
   static void Quit(int exitCode = 0);
+  static void QuitWithDefaultCode() { Quit(0); }  // Application.Quit() from scripts
   static std::optional<int> quitRequested();
   static void ClearQuit();
 };
 
 class Screen {
+  REDOUBT_PLAIN_CLASS(Screen)
  public:
+  template <class D>
+  static void Declare(D& d) {
+    d.template property<&Self::width, nullptr>("width");
+    d.template property<&Self::height, nullptr>("height");
+  }
+
   static int width();
   static int height();
   static void SetSize(int width, int height);

@@ -118,6 +118,19 @@ class Engine {
 
 // Time as scripts and components read it (the current engine's clock).
 struct Time {
+  REDOUBT_PLAIN_CLASS(Time)
+ public:
+  template <class D>
+  static void Declare(D& d) {
+    d.template property<&Self::time, nullptr>("time");
+    d.template property<&Self::unscaledTime, nullptr>("unscaledTime");
+    d.template property<&Self::deltaTime, nullptr>("deltaTime");
+    d.template property<&Self::unscaledDeltaTime, nullptr>("unscaledDeltaTime");
+    d.template property<&Self::realtimeSinceStartup, nullptr>("realtimeSinceStartup");
+    d.template property<&Self::timeScale, &Self::SetTimeScale>("timeScale");
+    d.template property<&Self::frameCount, nullptr>("frameCount");
+  }
+
   static double time();
   static double unscaledTime();
   static double deltaTime();

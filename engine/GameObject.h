@@ -27,6 +27,13 @@ class GameObject : public Object {
     d.template property<&Self::layer, &Self::SetLayer>("layer");
     d.template method<&Self::SetActive>("SetActive");
     d.template function<&Self::Find>("Find");
+    d.template constructor<std::string>();
+    d.template method<static_cast<Component* (GameObject::*)(const ClassInfo&)>(&Self::AddComponent)>("AddComponent");
+    d.template method<static_cast<Component* (GameObject::*)(const ClassInfo&) const>(&Self::GetComponent)>("GetComponent");
+    d.template method<static_cast<std::vector<Component*> (GameObject::*)(const ClassInfo&) const>(&Self::GetComponents)>(
+        "GetComponents");
+    d.template method<static_cast<Component* (GameObject::*)(const ClassInfo&, bool) const>(
+        &Self::GetComponentInChildren)>("GetComponentInChildren");
   }
 
   // A new active root object in the active scene. `rect` gives it a RectTransform.

@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/ClassDecl.h"
 #include "engine/Math.h"
 
 namespace engine {
@@ -12,7 +13,14 @@ namespace engine {
 enum class KeyCode { None = 0, Backspace = 8, Return = 13, Escape = 27, Space = 32, F12 = 293 };
 
 class Input {
+  REDOUBT_PLAIN_CLASS(Input)
  public:
+  template <class D>
+  static void Declare(D& d) {
+    d.template function<&Self::KeyDown>("GetKeyDown");
+    d.template function<&Self::Key>("GetKey");
+  }
+
   void FeedKey(KeyCode key, bool down) { pending_.push_back({key, down}); }
   void FeedMouse(Vector2 position) { mouse_ = position; }
 

@@ -1,0 +1,52 @@
+#include "bind/EngineExports.h"
+
+#include "bind/Class.h"
+#include "bind/ScriptLog.h"
+#include "engine/Application.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/RectTransform.h"
+#include "engine/Transform.h"
+
+namespace bind {
+
+namespace {
+int Write(lua_State* L, engine::LogLevel level) {
+  // tostring of every argument, tab-separated, as print does.
+  int n = lua_gettop(L);
+  luaL_checkstack(L, 2 * n + 2, "too many values to log");
+  for (int i = 1; i <= n; ++i) {
+    if (i > 1) lua_pushliteral(L, "\t");
+    lua_getglobal(L, "tostring");
+    lua_pushvalue(L, i);
+    lua_call(L, 1, 1);
+  }
+  if (n == 0) lua_pushliteral(L, "");
+  else lua_concat(L, 2 * n - 1);
+  size_t len = 0;
+  const char* s = lua_tolstring(L, -1, &len);
+  engine::Log::Write(level, std::string_view(s ? s : "", len));
+  return 0;
+}
+}  // namespace
+
+int Debug::Log(lua_State* L) { return Write(L, engine::LogLevel::Info); }
+int Debug::LogWarning(lua_State* L) { return Write(L, engine::LogLevel::Warning); }
+int Debug::LogError(lua_State* L) { return Write(L, engine::LogLevel::Error); }
+
+void ExportEngine(lua_State* L) {
+  using namespace engine;
+  Export<Object, GameObject, Component, Transform, RectTransform, Time, Screen, Application, Input, Debug>(L);
+  ExportEnum(L, DeclareEnum<KeyCode>("KeyCode", {{"None", KeyCode::None},
+                                                 {"Backspace", KeyCode::Backspace},
+                                                 {"Return", KeyCode::Return},
+                                                 {"Escape", KeyCode::Escape},
+                                                 {"Space", KeyCode::Space},
+                                                 {"F12", KeyCode::F12}}));
+  ExportEnum(L, DeclareEnum<RectTransform::Axis>("RectTransform.Axis", {{"Horizontal", RectTransform::Axis::Horizontal},
+                                                                        {"Vertical", RectTransform::Axis::Vertical}}));
+}
+
+}  // namespace bind

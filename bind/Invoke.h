@@ -1,0 +1,108 @@
+// Calling C++ functions from Lua: signature traits, the two-phase argument check (all arguments are
+// checked before any is converted, so a bad argument raises before C++ objects exist), and the
+// exception barrier (a C++ exception becomes a Lua error raised after the catch block has ended).
+// Internal to the binding layer.
+#pragma once
+
+#include <exception>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "bind/Value.h"
+
+namespace bind::detail {
+
+template <class F>
+struct Sig;
+template <class R, class... P>
+struct Sig<R (*)(P...)> {
+  using Ret = R;
+  using Class = void;
+  using Params = std::tuple<P...>;
+  static constexpr bool kMember = false;
+  static constexpr int kArity = sizeof...(P);
+};
+template <class R, class... P>
+struct Sig<R (*)(P...) noexcept> : Sig<R (*)(P...)> {};
+template <class R, class C, class... P>
+struct Sig<R (C::*)(P...)> : Sig<R (*)(P...)> {
+  using Class = C;
+  static constexpr bool kMember = true;
+};
+template <class R, class C, class... P>
+struct Sig<R (C::*)(P...) const> : Sig<R (C::*)(P...)> {};
+template <class R, class C, class... P>
+struct Sig<R (C::*)(P...) noexcept> : Sig<R (C::*)(P...)> {};
+template <class R, class C, class... P>
+struct Sig<R (C::*)(P...) const noexcept> : Sig<R (C::*)(P...)> {};
+
+template <auto F>
+inline constexpr bool kRawLua = std::is_same_v<decltype(F), int (*)(lua_State*)>;
+
+// 0 when every parameter fits, else the stack index of the first that does not.
+template <class... P, size_t... I>
+int FirstBadArg([[maybe_unused]] lua_State* L, [[maybe_unused]] int base, std::index_sequence<I...>) {
+  int bad = 0;
+  ((bad == 0 && !Param<P>::Is(L, base + static_cast<int>(I)) ? (bad = base + static_cast<int>(I)) : 0), ...);
+  return bad;
+}
+template <class... P>
+int FirstBadArg(lua_State* L, int base, std::tuple<P...>*) {
+  return FirstBadArg<P...>(L, base, std::index_sequence_for<P...>{});
+}
+template <class... P>
+const char* ExpectedAt(int index, std::tuple<P...>*) {
+  const char* names[] = {Param<P>::Expected()..., ""};
+  return names[index];
+}
+
+// Converts the arguments, calls `f` and pushes its result; returns the number of results.
+template <class R, class... P, class F, size_t... I>
+int CallConverted([[maybe_unused]] lua_State* L, [[maybe_unused]] int base, F&& f, std::index_sequence<I...>) {
+  std::tuple<Param<P>...> params{Param<P>(L, base + static_cast<int>(I))...};
+  if constexpr (std::is_void_v<R>) {
+    f(std::get<I>(params).get()...);
+    return 0;
+  } else {
+    PushResult(L, f(std::get<I>(params).get()...));
+    return 1;
+  }
+}
+template <class R, class... P, class F>
+int CallConverted(lua_State* L, int base, F&& f, std::tuple<P...>*) {
+  return CallConverted<R, P...>(L, base, std::forward<F>(f), std::index_sequence_for<P...>{});
+}
+
+// Runs `body`; a C++ exception becomes a Lua error with the host's message.
+template <class F>
+int Guarded(lua_State* L, int level, F&& body) {
+  {
+    try {
+      return body();
+    } catch (const std::exception& e) {
+      lua_pushstring(L, e.what());
+    }
+  }
+  RaiseHostError(L, level);
+}
+
+// Checks and calls a function whose Lua arguments start at `base`.
+template <class S, class F>
+int Invoke(lua_State* L, int base, int level, F&& f) {
+  using Params = typename S::Params;
+  if (int bad = FirstBadArg(L, base, static_cast<Params*>(nullptr)))
+    RaiseBadArg(L, level, bad, bad - base + 1, ExpectedAt(bad - base, static_cast<Params*>(nullptr)));
+  return Guarded(L, level, [&] { return CallConverted<typename S::Ret>(L, base, f, static_cast<Params*>(nullptr)); });
+}
+
+}  // namespace bind::detail
+
+namespace bind {
+template <class R, class... A>
+int FunctionHolder<R, A...>::Call(lua_State* L) {
+  return detail::Invoke<detail::Sig<R (*)(A...)>>(L, 1, 1, [this](auto&&... a) -> decltype(auto) {
+    return fn(std::forward<decltype(a)>(a)...);
+  });
+}
+}  // namespace bind

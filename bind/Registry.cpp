@@ -1,0 +1,209 @@
+// The untyped halves of class registration: lookup tables, metatables and global names.
+#include <string>
+
+#include "bind/Class.h"
+#include "bind/Lua.h"
+
+namespace bind {
+
+namespace {
+// Sets the value on top as a global; "Outer.Inner" nests it in the table Outer (rawset: type tables
+// guard their fields).
+void SetGlobalPath(lua_State* L, std::string_view name) {
+  StackGuard guard(L, -1);
+  auto dot = name.rfind('.');
+  if (dot != std::string_view::npos) {
+    std::string outer(name.substr(0, dot));
+    lua_getglobal(L, outer.c_str());
+    if (lua_type(L, -1) == LUA_TTABLE) {
+      std::string inner(name.substr(dot + 1));
+      lua_pushlstring(L, inner.data(), inner.size());
+      lua_pushvalue(L, -3);
+      lua_rawset(L, -3);
+      lua_pop(L, 2);
+      return;
+    }
+    lua_pop(L, 1);
+  }
+  std::string full(name);
+  lua_setglobal(L, full.c_str());
+}
+
+void CopyTable(lua_State* L, int from, int to) {
+  lua_pushnil(L);
+  while (lua_next(L, from)) {
+    lua_pushvalue(L, -2);
+    lua_insert(L, -2);
+    lua_rawset(L, to);
+  }
+}
+
+void PushNamedClosure(lua_State* L, const std::string& name, lua_CFunction f) {
+  lua_pushlstring(L, name.data(), name.size());
+  lua_pushcclosure(L, f, 1);
+}
+
+}  // namespace
+
+int BoxGc(lua_State* L) {
+  BoxHeader* h = ToBox(L, 1);
+  if (!h) return 0;
+  switch (h->kind) {
+    case BoxKind::Object: static_cast<ObjectBox*>(h)->~ObjectBox(); break;
+    case BoxKind::Plain: static_cast<PlainBox*>(h)->~PlainBox(); break;
+    case BoxKind::Bytes: static_cast<BytesBox*>(h)->~BytesBox(); break;
+    case BoxKind::Task: static_cast<TaskBox*>(h)->~TaskBox(); break;
+  }
+  h->tag = 0;  // a resurrected userdata is no box any more
+  return 0;
+}
+
+namespace {
+
+int BoxToString(lua_State* L) {
+  BoxHeader* h = ToBox(L, 1);
+  if (h && h->kind == BoxKind::Object) {
+    std::string cls(h->cls->name);
+    if (engine::Object* o = static_cast<ObjectBox*>(h)->ref.get()) lua_pushfstring(L, "%s (%s)", o->name().c_str(), cls.c_str());
+    else lua_pushfstring(L, "destroyed (%s)", cls.c_str());
+  } else if (h && h->kind == BoxKind::Plain) {
+    std::string cls(h->cls->name);
+    lua_pushfstring(L, "%s: %p", cls.c_str(), static_cast<PlainBox*>(h)->object);
+  } else {
+    lua_pushstring(L, luaL_typename(L, 1));
+  }
+  return 1;
+}
+
+int ClassToString(lua_State* L) {
+  lua_pushvalue(L, lua_upvalueindex(1));
+  return 1;
+}
+
+int NoConstructor(lua_State* L) {
+  lua_pushfstring(L, "%s has no constructor for scripts", MemberName(L));
+  RaiseHostError(L, 1);
+}
+}  // namespace
+
+namespace detail {
+
+bool IsExported(lua_State* L, const engine::ClassInfo& info) { return Ctx(L).classes.count(&info) > 0; }
+
+int BeginClass(lua_State* L, const engine::ClassInfo& info) {
+  Context& c = Ctx(L);
+  int first = lua_gettop(L) + 1;
+  const ClassRecord* base = nullptr;
+  if (info.base)
+    if (auto it = c.classes.find(info.base); it != c.classes.end()) base = &it->second;
+  for (int k = 0; k < ClassRecord::kTables; ++k) {
+    lua_newtable(L);
+    if (base) {
+      lua_rawgeti(L, LUA_REGISTRYINDEX, base->tables[k]);
+      CopyTable(L, lua_gettop(L), first + k);
+      lua_pop(L, 1);
+    }
+  }
+  return first;
+}
+
+void PutMember(lua_State* L, int table, const engine::ClassInfo& info, std::string_view name, lua_CFunction f) {
+  std::string qualified = std::string(info.name) + "." + std::string(name);
+  lua_pushlstring(L, name.data(), name.size());
+  PushNamedClosure(L, qualified, f);
+  lua_rawset(L, table);
+}
+
+void EndClass(lua_State* L, const engine::ClassInfo& info, int first, lua_CFunction construct) {
+  Context& c = Ctx(L);
+  std::string name(info.name);
+  const int methods = first + ClassRecord::kMethods, getters = first + ClassRecord::kGetters,
+            setters = first + ClassRecord::kSetters, statics = first + ClassRecord::kStatics,
+            staticGetters = first + ClassRecord::kStaticGetters, staticSetters = first + ClassRecord::kStaticSetters;
+  auto make = [&](int helper, int a, int b) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, helper);
+    lua_pushlstring(L, name.data(), name.size());
+    lua_pushvalue(L, a);
+    if (b) lua_pushvalue(L, b);
+    lua_call(L, b ? 3 : 2, 1);
+  };
+
+  // Instances.
+  lua_newtable(L);
+  make(c.makeIndex, methods, getters);
+  lua_setfield(L, -2, "__index");
+  make(c.makeNewIndex, setters, getters);
+  lua_setfield(L, -2, "__newindex");
+  lua_pushcfunction(L, &BoxGc);
+  lua_setfield(L, -2, "__gc");
+  lua_pushcfunction(L, &BoxToString);
+  lua_setfield(L, -2, "__tostring");
+  lua_pushvalue(L, statics);
+  lua_setfield(L, -2, "__class");
+
+  // The type table.
+  lua_newtable(L);
+  make(c.makeStaticIndex, staticGetters, 0);
+  lua_setfield(L, -2, "__index");
+  make(c.makeStaticNewIndex, staticSetters, staticGetters);
+  lua_setfield(L, -2, "__newindex");
+  PushNamedClosure(L, name, construct ? construct : &NoConstructor);
+  lua_setfield(L, -2, "__call");
+  PushNamedClosure(L, name, &ClassToString);
+  lua_setfield(L, -2, "__tostring");
+  if (info.base)
+    if (auto it = c.classes.find(info.base); it != c.classes.end()) {
+      lua_rawgeti(L, LUA_REGISTRYINDEX, it->second.tables[ClassRecord::kStatics]);
+      lua_setfield(L, -2, "__base");
+    }
+  lua_setmetatable(L, statics);
+
+  lua_rawgeti(L, LUA_REGISTRYINDEX, c.classOfTable);
+  lua_pushvalue(L, statics);
+  lua_pushlightuserdata(L, const_cast<engine::ClassInfo*>(&info));
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+
+  lua_pushvalue(L, statics);
+  SetGlobalPath(L, name);
+
+  ClassRecord rec;
+  rec.metatable = luaL_ref(L, LUA_REGISTRYINDEX);
+  for (int k = ClassRecord::kTables - 1; k >= 0; --k) rec.tables[k] = luaL_ref(L, LUA_REGISTRYINDEX);
+  c.classes[&info] = rec;
+  c.metatableFor.clear();  // a newly exported class may be nearer to some dynamic class
+}
+
+}  // namespace detail
+
+void ExportEnum(lua_State* L, const engine::EnumInfo& info) {
+  StackGuard guard(L);
+  lua_createtable(L, 0, static_cast<int>(info.values.size()));
+  for (const auto& [name, value] : info.values) {
+    lua_pushlstring(L, name.data(), name.size());
+    lua_pushnumber(L, static_cast<lua_Number>(value));
+    lua_rawset(L, -3);
+  }
+  SetGlobalPath(L, info.name);
+}
+
+const engine::ClassInfo* ClassFromValue(lua_State* L, int idx) {
+  Context& c = Ctx(L);
+  int t = lua_type(L, idx);
+  if (t == LUA_TTABLE) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, c.classOfTable);
+    lua_pushvalue(L, idx);
+    lua_rawget(L, -2);
+    auto* info = static_cast<const engine::ClassInfo*>(lua_touserdata(L, -1));
+    lua_pop(L, 2);
+    return info;
+  }
+  if (t == LUA_TSTRING) {
+    std::string_view name = TextAt(L, idx);
+    for (const auto& [info, rec] : c.classes)
+      if (info->name == name) return info;
+  }
+  return nullptr;
+}
+
+}  // namespace bind
