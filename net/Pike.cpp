@@ -10,50 +10,45 @@ namespace redoubt {
 namespace {
 constexpr uint32_t kRingMask = 63;
 
-// One generator's state held in registers while a block is made. `pending` is the word (and its
-// overflow) that the generator's next step would add: a step writes only the slot after the newest
-// word and reads slots at least 7 behind, so a generator that does not move keeps its pending sum,
-// and the sum after a step can be loaded before we know whether the step happens. That takes the
+// The lags every context gets from ctx_init; the block maker is specialised for them.
+constexpr int32_t kLags[3][2] = {{55, 24}, {57, 7}, {58, 19}};
+
+// One generator's step without branches, for the block maker; `move` is 1 or 0. The ring is a local
+// copy whose upper 64 slots absorb the store of a generator that stays. `pending` is the 33-bit sum
+// (word and carry) that the generator's next step would store: a step writes only the slot after the
+// newest word and reads slots at least 7 behind it, so a generator that stays keeps its pending sum,
+// and the sum after a step can be loaded before it is known whether the step happens. That keeps the
 // ring loads off the serial chain of carries.
-struct Lane {
-  uint32_t* ring;
-  uint32_t index, carry, newest, pending, pendingCarry, lag1, lag2;
+template <uint32_t Lag1, uint32_t Lag2>
+[[gnu::always_inline]] inline void StepLane(uint32_t* ring, uint32_t& index, uint32_t& carry, uint64_t& pending,
+                                            uint32_t move) {
+  const uint32_t next = (index + 1) & kRingMask;
+  const uint32_t after = next + 1;
+  const uint64_t candidate = uint64_t{ring[(after - Lag1) & kRingMask]} + ring[(after - Lag2) & kRingMask];
+  ring[next | (move ^ 1) << 6] = static_cast<uint32_t>(pending);
+  index = (index + move) & kRingMask;
+  carry ^= (carry ^ static_cast<uint32_t>(pending >> 32)) & (0u - move);
+  pending ^= (pending ^ candidate) & (uint64_t{0} - move);
+}
 
-  explicit Lane(Pike::AddiKey& g)
-      : ring(g.buffer),
-        index(static_cast<uint32_t>(g.index) & kRingMask),
-        carry(static_cast<uint32_t>(g.carry) & 1),
-        newest(g.buffer[index]),
-        lag1(static_cast<uint32_t>(g.dis1)),
-        lag2(static_cast<uint32_t>(g.dis2)) {
-    SumAt(index + 1, pending, pendingCarry);
-  }
+template <uint32_t Lag1, uint32_t Lag2>
+uint64_t PendingSum(const uint32_t* ring, uint32_t index) {
+  const uint32_t n = index + 1;
+  return uint64_t{ring[(n - Lag1) & kRingMask]} + ring[(n - Lag2) & kRingMask];
+}
 
-  void SumAt(uint32_t n, uint32_t& sum, uint32_t& overflow) const {
-    const uint32_t a = ring[(n - lag1) & kRingMask];
-    sum = a + ring[(n - lag2) & kRingMask];
-    overflow = sum < a;
+// For contexts whose lags were changed by hand: the steps as described, one generator at a time.
+void GenerateStepwise(Pike::Ctx& ctx) {
+  Pike::AddiKey* g = ctx.addikey;
+  for (int i = 0; i < Pike::Ctx::kBlockSize / 4; ++i) {
+    const int32_t c = g[0].carry + g[1].carry + g[2].carry;
+    for (int k = 0; k < 3; ++k)
+      if (c == 0 || c == 3 || (c == 2 && g[k].carry == 1) || (c == 1 && g[k].carry == 0)) Pike::addikey_next(g[k]);
+    const uint32_t w = g[0].buffer[g[0].index & 63] ^ g[1].buffer[g[1].index & 63] ^ g[2].buffer[g[2].index & 63];
+    for (int b = 0; b < 4; ++b) ctx.buffer[4 * i + b] = static_cast<uint8_t>(w >> (8 * b));
   }
-
-  // Steps when `move` is all ones, stays when it is zero; no branches.
-  void Step(uint32_t move, uint32_t& sink) {
-    const uint32_t next = (index + 1) & kRingMask;
-    uint32_t nextPending, nextCarry;
-    SumAt(next + 1, nextPending, nextCarry);
-    uint32_t* slot = move ? &ring[next] : &sink;
-    *slot = pending;
-    index = (next & move) | (index & ~move);
-    newest = (pending & move) | (newest & ~move);
-    carry = (pendingCarry & move) | (carry & ~move);
-    pending = (nextPending & move) | (pending & ~move);
-    pendingCarry = (nextCarry & move) | (pendingCarry & ~move);
-  }
-
-  void Save(Pike::AddiKey& g) const {
-    g.index = static_cast<int32_t>(index);
-    g.carry = static_cast<int32_t>(carry);
-  }
-};
+  ctx.index = 0;
+}
 
 void StoreLittleEndian(uint8_t* at, uint32_t word) {
   if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
@@ -80,7 +75,6 @@ void Pike::ctx_init(uint32_t sd, Ctx& ctx, uint32_t mask) {
   ctx.sd = s;
   uint32_t seeds[3] = {s, ((s >> 1) & 0x55555555u) | ((s << 1) & 0xAAAAAAAAu),
                        ~(((s >> 4) & 0x0F0F0F0Fu) | ((s << 4) & 0xF0F0F0F0u))};
-  constexpr int32_t kLags[3][2] = {{55, 24}, {57, 7}, {58, 19}};
   for (int g = 0; g < 3; ++g) {
     AddiKey& key = ctx.addikey[g];
     linearity(seeds[g]);
@@ -109,19 +103,37 @@ void Pike::addikey_next(AddiKey& g) {
 }
 
 void Pike::ctx_generate(Ctx& ctx) {
-  Lane g0(ctx.addikey[0]), g1(ctx.addikey[1]), g2(ctx.addikey[2]);
-  uint32_t sink = 0;
+  for (int g = 0; g < 3; ++g)
+    if (ctx.addikey[g].dis1 != kLags[g][0] || ctx.addikey[g].dis2 != kLags[g][1]) return GenerateStepwise(ctx);
+
+  uint32_t rings[3][128];
+  uint32_t index[3], carry[3];
+  for (int g = 0; g < 3; ++g) {
+    std::memcpy(rings[g], ctx.addikey[g].buffer, sizeof ctx.addikey[g].buffer);
+    index[g] = static_cast<uint32_t>(ctx.addikey[g].index) & kRingMask;
+    carry[g] = static_cast<uint32_t>(ctx.addikey[g].carry) & 1;
+  }
+  uint32_t i0 = index[0], i1 = index[1], i2 = index[2];
+  uint32_t c0 = carry[0], c1 = carry[1], c2 = carry[2];
+  uint64_t p0 = PendingSum<55, 24>(rings[0], i0), p1 = PendingSum<57, 7>(rings[1], i1),
+           p2 = PendingSum<58, 19>(rings[2], i2);
+
   for (int i = 0; i < Ctx::kBlockSize / 4; ++i) {
     // The generators whose carry agrees with the majority move; when all three agree, all move.
-    const uint32_t majority = (g0.carry & g1.carry) | (g0.carry & g2.carry) | (g1.carry & g2.carry);
-    g0.Step(0u - (1u ^ g0.carry ^ majority), sink);
-    g1.Step(0u - (1u ^ g1.carry ^ majority), sink);
-    g2.Step(0u - (1u ^ g2.carry ^ majority), sink);
-    StoreLittleEndian(ctx.buffer + 4 * i, g0.newest ^ g1.newest ^ g2.newest);
+    const uint32_t majority = (c0 & c1) | (c0 & c2) | (c1 & c2);
+    StepLane<55, 24>(rings[0], i0, c0, p0, 1u ^ c0 ^ majority);
+    StepLane<57, 7>(rings[1], i1, c1, p1, 1u ^ c1 ^ majority);
+    StepLane<58, 19>(rings[2], i2, c2, p2, 1u ^ c2 ^ majority);
+    StoreLittleEndian(ctx.buffer + 4 * i, rings[0][i0] ^ rings[1][i1] ^ rings[2][i2]);
   }
-  g0.Save(ctx.addikey[0]);
-  g1.Save(ctx.addikey[1]);
-  g2.Save(ctx.addikey[2]);
+
+  index[0] = i0, index[1] = i1, index[2] = i2;
+  carry[0] = c0, carry[1] = c1, carry[2] = c2;
+  for (int g = 0; g < 3; ++g) {
+    std::memcpy(ctx.addikey[g].buffer, rings[g], sizeof ctx.addikey[g].buffer);
+    ctx.addikey[g].index = static_cast<int32_t>(index[g]);
+    ctx.addikey[g].carry = static_cast<int32_t>(carry[g]);
+  }
   ctx.index = 0;
 }
 
