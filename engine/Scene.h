@@ -1,6 +1,7 @@
 // Scenes by build index. A scene is a registered builder that creates its objects; loading one
 // (deferred to the end of the frame) destroys the objects of the loaded scenes except those marked to
-// survive scene loads, then runs the builder. Additive scenes are loaded beside the others by path.
+// survive scene loads, then runs the builder. Additive scenes are loaded beside the others by path;
+// paths that are not registered are asked of the path source (scenes stored in asset bundles).
 #pragma once
 
 #include <functional>
@@ -24,9 +25,16 @@ class SceneManager {
   const SceneInfo* FindByPath(const std::string& path) const;
   int count() const { return static_cast<int>(scenes_.size()); }
 
-  // Requests; both take effect at the end of the current frame.
+  // Requests; they take effect at the end of the current frame.
   void LoadScene(int buildIndex);
   void LoadSceneAdditive(const std::string& path);
+  // Closes the most recent additive scene of that path (its root objects are destroyed).
+  void UnloadScene(const std::string& path);
+  bool IsSceneLoaded(const std::string& path) const;
+
+  // Builders of scenes known by path only: answers a path with its builder, or an empty function.
+  using PathSource = std::function<std::function<void()>(const std::string& path)>;
+  static void SetPathSource(PathSource source);
 
   int activeScene() const { return active_; }   // handle of the scene new objects go to
   int activeBuildIndex() const { return activeIndex_; }
@@ -50,6 +58,8 @@ class SceneManager {
   int activeIndex_ = -1;
   int pendingSingle_ = -1;
   std::vector<std::string> pendingAdditive_;
+  std::vector<std::string> pendingUnload_;
+  std::vector<std::pair<int, std::string>> paths_;  // loaded handle → its path
 };
 
 }  // namespace engine

@@ -1,0 +1,450 @@
+#include "engine/AssetBundle.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+
+#include "engine/Log.h"
+#include "engine/ObjectTemplate.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
+#include "engine/Texture2D.h"
+#include "engine/WorkerPool.h"
+
+namespace engine {
+
+struct AssetBundle::Data {
+  Bytes image;
+  BundleToc toc;
+  std::map<std::string, std::vector<size_t>, std::less<>> byName;  // lower-case name → entries
+};
+
+struct AssetBundleCreateRequest::Job {
+  std::filesystem::path file;
+  Bytes image;
+  std::atomic<bool> ready{false};
+  std::shared_ptr<const AssetBundle::Data> data;  // set before `ready`
+  std::string error;
+};
+
+struct AssetBundleRequest::Job {
+  std::string name;
+  const ClassInfo* type = nullptr;
+  std::atomic<bool> ready{false};
+  std::shared_ptr<Object> asset;  // set before `ready`
+  std::string error;
+};
+
+namespace {
+
+constexpr int kMaxReferenceDepth = 16;
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+bool SetError(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+  return false;
+}
+
+// Open bundles by name. Guarded: workers resolve cross-bundle references through it.
+struct Registry {
+  std::mutex mutex;
+  std::vector<std::weak_ptr<AssetBundle>> open;
+};
+Registry& Bundles() {
+  static Registry registry;
+  return registry;
+}
+
+std::shared_ptr<AssetBundle> FindOpen(std::string_view name) {
+  Registry& r = Bundles();
+  std::lock_guard lock(r.mutex);
+  for (auto& w : r.open)
+    if (auto b = w.lock(); b && b->isLoaded() && b->bundleName() == name) return b;
+  return nullptr;
+}
+
+// Reads a whole file, reporting progress; false with `error` set.
+bool ReadWholeFile(const std::filesystem::path& file, Bytes& out, std::string* error,
+                   const std::function<void(float)>& progress = {}) {
+  std::error_code ec;
+  auto size = std::filesystem::file_size(file, ec);
+  if (ec) return SetError(error, file.string() + ": " + ec.message());
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return SetError(error, file.string() + ": cannot be opened");
+  out.resize(size);
+  constexpr size_t kChunk = 1 << 20;
+  size_t done = 0;
+  while (done < size) {
+    size_t n = std::min<size_t>(kChunk, size - done);
+    in.read(reinterpret_cast<char*>(out.data() + done), static_cast<std::streamsize>(n));
+    if (static_cast<size_t>(in.gcount()) != n) return SetError(error, file.string() + ": read failed");
+    done += n;
+    if (progress) progress(static_cast<float>(done) / static_cast<float>(size));
+  }
+  return true;
+}
+
+std::shared_ptr<const AssetBundle::Data> ParseImage(Bytes image, std::string* error) {
+  auto data = std::make_shared<AssetBundle::Data>();
+  data->image = std::move(image);
+  if (!bundle_format::Parse(data->image, data->toc, error)) return nullptr;
+  for (size_t i = 0; i < data->toc.entries.size(); ++i) data->byName[Lower(data->toc.entries[i].name)].push_back(i);
+  return data;
+}
+
+void InstallScenes();
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Opening and closing
+
+AssetBundle::AssetBundle(std::shared_ptr<const Data> data) : Object(data->toc.name), data_(std::move(data)) {}
+
+AssetBundle::~AssetBundle() {
+  // The last holder letting go closes the bundle; its assets stay with their holders.
+  if (!unloaded_.exchange(true)) {
+    Registry& r = Bundles();
+    std::lock_guard lock(r.mutex);
+    std::erase_if(r.open, [](const std::weak_ptr<AssetBundle>& w) { return w.expired(); });
+  }
+}
+
+std::shared_ptr<AssetBundle> AssetBundle::Open(std::shared_ptr<const Data> data, std::string* error) {
+  InstallScenes();
+  auto bundle = std::make_shared<AssetBundle>(std::move(data));
+  Registry& r = Bundles();
+  std::lock_guard lock(r.mutex);
+  std::erase_if(r.open, [](const std::weak_ptr<AssetBundle>& w) {
+    auto b = w.lock();
+    return !b || !b->isLoaded();
+  });
+  for (auto& w : r.open)
+    if (auto other = w.lock(); other && other->bundleName() == bundle->bundleName()) {
+      SetError(error, "another bundle named '" + bundle->bundleName() + "' is already loaded");
+      bundle->unloaded_ = true;
+      return nullptr;
+    }
+  r.open.push_back(bundle);
+  return bundle;
+}
+
+std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::path& file, std::string* error) {
+  Bytes image;
+  if (!ReadWholeFile(file, image, error)) return nullptr;
+  std::string problem;
+  auto data = ParseImage(std::move(image), &problem);
+  if (!data) {
+    SetError(error, file.string() + ": " + problem);
+    return nullptr;
+  }
+  return Open(std::move(data), error);
+}
+
+std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(Bytes image, std::string* error) {
+  auto data = ParseImage(std::move(image), error);
+  return data ? Open(std::move(data), error) : nullptr;
+}
+
+namespace {
+std::shared_ptr<AssetBundleCreateRequest> StartCreate(std::shared_ptr<AssetBundleCreateRequest::Job> job) {
+  auto request = std::make_shared<AssetBundleCreateRequest>(job);
+  std::weak_ptr<AssetBundleCreateRequest> weak = request;
+  // The job owns its inputs; progress goes through the request only while it exists.
+  WorkerPool::Shared().Submit([job, weak] {
+    std::string problem;
+    Bytes image = std::move(job->image);
+    bool read = job->file.empty() ||
+                ReadWholeFile(job->file, image, &problem, [&](float p) {
+                  (void)p;  // reading is most of the work; parsing follows
+                });
+    if (read) {
+      job->data = ParseImage(std::move(image), &problem);
+      if (!job->data) problem = (job->file.empty() ? std::string("memory") : job->file.string()) + ": " + problem;
+    }
+    job->error = std::move(problem);
+    job->ready.store(true, std::memory_order_release);
+  });
+  return request;
+}
+}  // namespace
+
+std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const std::filesystem::path& file) {
+  auto job = std::make_shared<AssetBundleCreateRequest::Job>();
+  job->file = file;
+  if (job->file.empty()) job->file = ".";  // an empty path is a read error, not a memory load
+  auto request = StartCreate(job);
+  AsyncOperation::Track(request);
+  return request;
+}
+
+std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromMemoryAsync(Bytes image) {
+  auto job = std::make_shared<AssetBundleCreateRequest::Job>();
+  job->image = std::move(image);
+  auto request = StartCreate(job);
+  AsyncOperation::Track(request);
+  return request;
+}
+
+AssetBundleCreateRequest::AssetBundleCreateRequest(std::shared_ptr<Job> job) : job_(std::move(job)) {}
+
+bool AssetBundleCreateRequest::Poll() {
+  if (!job_->ready.load(std::memory_order_acquire)) return false;
+  if (job_->data) bundle_ = AssetBundle::Open(std::move(job_->data), &error_);
+  else error_ = job_->error;
+  job_.reset();
+  return true;
+}
+
+std::vector<std::shared_ptr<AssetBundle>> AssetBundle::GetAllLoadedAssetBundles() {
+  Registry& r = Bundles();
+  std::lock_guard lock(r.mutex);
+  std::vector<std::shared_ptr<AssetBundle>> out;
+  for (auto& w : r.open)
+    if (auto b = w.lock(); b && b->isLoaded()) out.push_back(b);
+  return out;
+}
+
+void AssetBundle::UnloadAllAssetBundles(bool unloadAllObjects) {
+  for (auto& b : GetAllLoadedAssetBundles()) b->Unload(unloadAllObjects);
+}
+
+void AssetBundle::Unload(bool unloadAllLoadedObjects) {
+  if (unloaded_.exchange(true)) return;
+  {
+    Registry& r = Bundles();
+    std::lock_guard lock(r.mutex);
+    std::erase_if(r.open, [this](const std::weak_ptr<AssetBundle>& w) {
+      auto b = w.lock();
+      return !b || b.get() == this;
+    });
+  }
+  std::vector<std::shared_ptr<Object>> loaded;
+  {
+    std::lock_guard lock(mutex_);
+    if (unloadAllLoadedObjects) {
+      unloadedAll_ = true;
+      for (auto& [key, weak] : cache_)
+        if (auto asset = weak.lock()) loaded.push_back(std::move(asset));
+    }
+    cache_.clear();
+  }
+  for (auto& asset : loaded) Object::DestroyImmediate(asset.get());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Contents
+
+const std::string& AssetBundle::bundleName() const { return data_->toc.name; }
+const std::vector<std::string>& AssetBundle::dependencies() const { return data_->toc.dependencies; }
+
+std::vector<std::string> AssetBundle::GetAllAssetNames() const {
+  std::vector<std::string> names;
+  for (auto& e : data_->toc.entries)
+    if (e.kind != AssetKind::Scene) names.push_back(e.name);
+  return names;
+}
+
+std::vector<std::string> AssetBundle::GetAllScenePaths() const {
+  std::vector<std::string> paths;
+  for (auto& e : data_->toc.entries)
+    if (e.kind == AssetKind::Scene) paths.push_back(e.name);
+  return paths;
+}
+
+bool AssetBundle::isStreamedSceneAssetBundle() const { return !GetAllScenePaths().empty(); }
+
+bool AssetBundle::Contains(const std::string& name) const {
+  auto it = data_->byName.find(Lower(name));
+  if (it == data_->byName.end()) return false;
+  for (size_t i : it->second)
+    if (data_->toc.entries[i].kind != AssetKind::Scene) return true;
+  return false;
+}
+
+const BundleEntry* AssetBundle::FindEntry(std::string_view name, const ClassInfo& type, size_t* index) const {
+  auto it = data_->byName.find(Lower(name));
+  if (it == data_->byName.end()) return nullptr;
+  const BundleEntry* best = nullptr;
+  for (size_t i : it->second) {
+    const BundleEntry& e = data_->toc.entries[i];
+    if (!KindServes(e.kind, e.className, type)) continue;
+    // An exact spelling wins over a match that only ignores case.
+    if (!best || (e.name == name && best->name != name)) {
+      best = &e;
+      *index = i;
+    }
+  }
+  return best;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading
+
+std::shared_ptr<Object> AssetBundle::LoadAsset(std::string_view name, const ClassInfo& type, std::string* error) {
+  // On the frame loop, a cached asset that someone destroyed is decoded afresh.
+  size_t index = 0;
+  if (FindEntry(name, type, &index)) {
+    std::lock_guard lock(mutex_);
+    for (auto it = cache_.lower_bound({index, nullptr}); it != cache_.end() && it->first.first == index;) {
+      auto asset = it->second.lock();
+      it = !asset || asset->IsDestroyed() ? cache_.erase(it) : std::next(it);
+    }
+  }
+  return LoadAssetOnAnyThread(name, type, error);
+}
+
+std::shared_ptr<Object> AssetBundle::LoadAssetOnAnyThread(std::string_view name, const ClassInfo& type, std::string* error) {
+  if (unloaded_) {
+    SetError(error, "bundle '" + bundleName() + "' is unloaded");
+    return nullptr;
+  }
+  size_t index = 0;
+  if (!FindEntry(name, type, &index)) {
+    SetError(error, "bundle '" + bundleName() + "' has no asset '" + std::string(name) + "' of type " + std::string(type.name));
+    return nullptr;
+  }
+  return LoadEntry(index, type, 0, error);
+}
+
+std::shared_ptr<Object> AssetBundle::Lookup(std::string_view name, const ClassInfo& type, int depth) {
+  size_t index = 0;
+  if (FindEntry(name, type, &index)) return LoadEntry(index, type, depth, nullptr);
+  for (const std::string& dep : data_->toc.dependencies)
+    if (auto other = FindOpen(dep)) {
+      size_t i = 0;
+      if (other->FindEntry(name, type, &i)) return other->LoadEntry(i, type, depth, nullptr);
+    }
+  return nullptr;
+}
+
+std::shared_ptr<Object> AssetBundle::LoadEntry(size_t index, const ClassInfo& type, int depth, std::string* error) {
+  const BundleEntry& entry = data_->toc.entries[index];
+  // What an entry gives depends only on whether a picture is asked for as a sprite.
+  const ClassInfo* key = entry.kind == AssetKind::Texture && &type == &Sprite::StaticClass() ? &Sprite::StaticClass() : nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = cache_.find({index, key}); it != cache_.end())
+      if (auto asset = it->second.lock()) return asset;
+  }
+  if (depth > kMaxReferenceDepth) {
+    SetError(error, "asset '" + entry.name + "': references nest too deep (a cycle?)");
+    return nullptr;
+  }
+  std::shared_ptr<Object> asset;
+  std::string problem;
+  if (key) {
+    auto texture = std::dynamic_pointer_cast<Texture2D>(LoadEntry(index, Texture2D::StaticClass(), depth + 1, &problem));
+    if (texture) asset = Sprite::WholePicture(texture);
+  } else {
+    Bytes bytes;
+    if (bundle_format::ReadEntry(data_->image, data_->toc, entry, bytes, &problem)) {
+      AssetLookup lookup = [this, depth](std::string_view name, const ClassInfo& want) { return Lookup(name, want, depth + 1); };
+      asset = DecodeAsset(entry.kind, bytes, entry.name, Object::StaticClass(), lookup, &problem);
+    }
+  }
+  if (!asset) {
+    SetError(error, "bundle '" + bundleName() + "': " + problem);
+    return nullptr;
+  }
+  std::lock_guard lock(mutex_);
+  if (unloadedAll_) {
+    SetError(error, "bundle '" + bundleName() + "' was unloaded while loading '" + entry.name + "'");
+    return nullptr;
+  }
+  auto& slot = cache_[{index, key}];
+  if (auto existing = slot.lock()) return existing;  // another thread finished first
+  slot = asset;
+  return asset;
+}
+
+std::vector<std::shared_ptr<Object>> AssetBundle::LoadAllAssets(const ClassInfo& type) {
+  std::vector<std::shared_ptr<Object>> out;
+  std::vector<std::string> names = GetAllAssetNames();
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  for (auto& name : names)
+    if (auto asset = LoadAsset(name, type)) out.push_back(std::move(asset));
+  return out;
+}
+
+std::shared_ptr<ObjectTemplate> AssetBundle::LoadScene(std::string_view path, std::string* error) {
+  if (unloaded_) {
+    SetError(error, "bundle '" + bundleName() + "' is unloaded");
+    return nullptr;
+  }
+  for (size_t i = 0; i < data_->toc.entries.size(); ++i) {
+    const BundleEntry& e = data_->toc.entries[i];
+    if (e.kind != AssetKind::Scene || e.name != path) continue;
+    return std::dynamic_pointer_cast<ObjectTemplate>(LoadEntry(i, ObjectTemplate::StaticClass(), 0, error));
+  }
+  SetError(error, "bundle '" + bundleName() + "' has no scene '" + std::string(path) + "'");
+  return nullptr;
+}
+
+std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsync(std::string name, const ClassInfo& type) {
+  auto job = std::make_shared<AssetBundleRequest::Job>();
+  job->name = std::move(name);
+  job->type = &type;
+  auto self = shared_from_this();
+  auto request = std::make_shared<AssetBundleRequest>(self, job);
+  WorkerPool::Shared().Submit([self, job] {
+    job->asset = self->LoadAssetOnAnyThread(job->name, *job->type, &job->error);
+    job->ready.store(true, std::memory_order_release);
+  });
+  AsyncOperation::Track(request);
+  return request;
+}
+
+AssetBundleRequest::AssetBundleRequest(std::shared_ptr<AssetBundle> bundle, std::shared_ptr<Job> job)
+    : bundle_(std::move(bundle)), job_(std::move(job)) {}
+
+bool AssetBundleRequest::Poll() {
+  if (!job_->ready.load(std::memory_order_acquire)) return false;
+  if (bundle_->unloadedWithObjects()) {
+    error_ = "bundle '" + bundle_->bundleName() + "' was unloaded with its assets";
+  } else if (job_->asset && job_->asset->IsDestroyed()) {
+    asset_ = bundle_->LoadAsset(job_->name, *job_->type, &error_);  // destroyed meanwhile: read again
+  } else {
+    asset_ = std::move(job_->asset);
+    error_ = std::move(job_->error);
+  }
+  job_.reset();
+  bundle_.reset();
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scenes of open bundles, for SceneManager::LoadSceneAdditive
+
+namespace {
+void InstallScenes() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    SceneManager::SetPathSource([](const std::string& path) -> std::function<void()> {
+      for (auto& bundle : AssetBundle::GetAllLoadedAssetBundles()) {
+        auto paths = bundle->GetAllScenePaths();
+        if (std::find(paths.begin(), paths.end(), path) == paths.end()) continue;
+        return [weak = std::weak_ptr<AssetBundle>(bundle), path] {
+          std::string error = "its bundle was unloaded";
+          auto b = weak.lock();
+          auto scene = b ? b->LoadScene(path, &error) : nullptr;
+          if (!scene) {
+            Log::Error("Scene '" + path + "' cannot be loaded: " + error);
+            return;
+          }
+          scene->InstantiateAll();
+        };
+      }
+      return {};
+    });
+  });
+}
+}  // namespace
+
+}  // namespace engine

@@ -1,0 +1,158 @@
+#include "engine/Resources.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "engine/Application.h"
+#include "engine/AssetKinds.h"
+#include "engine/Log.h"
+#include "engine/SerializedAsset.h"
+#include "engine/Sprite.h"
+#include "engine/Texture2D.h"
+
+namespace fs = std::filesystem;
+
+namespace engine {
+namespace {
+
+constexpr int kMaxReferenceDepth = 16;
+
+std::map<std::pair<std::string, const ClassInfo*>, std::weak_ptr<Object>>& Cache() {
+  static std::map<std::pair<std::string, const ClassInfo*>, std::weak_ptr<Object>> cache;
+  return cache;
+}
+
+bool SetError(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+  return false;
+}
+
+// "UI/panel" → {"UI", "panel"}; false for paths that would leave the Resources folder.
+bool SplitPath(std::string_view path, fs::path& folder, std::string& name) {
+  if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos ||
+      path.find(':') != std::string_view::npos)
+    return false;
+  fs::path rel;
+  size_t start = 0;
+  std::vector<std::string> parts;
+  while (start <= path.size()) {
+    size_t slash = path.find('/', start);
+    std::string_view part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    parts.emplace_back(part);
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  name = parts.back();
+  parts.pop_back();
+  for (auto& p : parts) rel /= p;
+  folder = rel;
+  return true;
+}
+
+bool ReadFile(const fs::path& file, Bytes& out) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+std::shared_ptr<Object> LoadFile(const fs::path& file, const std::string& path, AssetKind kind, const ClassInfo& type,
+                                 int depth, std::string* error);
+
+std::shared_ptr<Object> LoadPath(std::string_view path, const ClassInfo& type, int depth, std::string* error) {
+  fs::path folder;
+  std::string name;
+  if (!SplitPath(path, folder, name)) return SetError(error, "'" + std::string(path) + "' is not a resource path"), nullptr;
+  const ClassInfo* key = &type;
+  auto cacheKey = std::make_pair(std::string(path), key);
+  if (auto it = Cache().find(cacheKey); it != Cache().end()) {
+    if (auto asset = it->second.lock(); asset && !asset->IsDestroyed()) return asset;
+    Cache().erase(it);
+  }
+  fs::path dir = Application::info().resourcesPath / folder;
+  std::error_code ec;
+  std::vector<fs::path> candidates;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    std::string file = it->path().filename().string();
+    if (AssetNameForFile(file) == name && AssetKindForFile(file)) candidates.push_back(it->path());
+  }
+  std::sort(candidates.begin(), candidates.end());
+  for (auto& file : candidates) {
+    AssetKind kind = *AssetKindForFile(file.filename().string());
+    std::string className;
+    if (kind == AssetKind::Serialized) {
+      Bytes bytes;
+      if (ReadFile(file, bytes)) className = SerializedAsset::ClassNameOf(ToText(bytes));
+    }
+    if (!KindServes(kind, className, type)) continue;
+    auto asset = LoadFile(file, std::string(path), kind, type, depth, error);
+    if (asset) Cache()[cacheKey] = asset;
+    return asset;
+  }
+  return SetError(error, "no resource '" + std::string(path) + "' of type " + std::string(type.name)), nullptr;
+}
+
+std::shared_ptr<Object> LoadFile(const fs::path& file, const std::string& path, AssetKind kind, const ClassInfo& type,
+                                 int depth, std::string* error) {
+  if (depth > kMaxReferenceDepth) return SetError(error, path + ": references nest too deep (a cycle?)"), nullptr;
+  Bytes bytes;
+  if (!ReadFile(file, bytes)) return SetError(error, path + ": cannot be read"), nullptr;
+  std::shared_ptr<Object> asset;
+  std::string problem;
+  if (kind == AssetKind::Texture && &type == &Sprite::StaticClass()) {
+    // The sprite shares the texture that Load(path, Texture2D) gives.
+    auto texture = std::dynamic_pointer_cast<Texture2D>(LoadPath(path, Texture2D::StaticClass(), depth + 1, &problem));
+    if (texture) asset = Sprite::WholePicture(texture);
+  } else {
+    AssetLookup lookup = [depth](std::string_view name, const ClassInfo& want) {
+      return LoadPath(name, want, depth + 1, nullptr);
+    };
+    asset = DecodeAsset(kind, bytes, AssetNameForFile(file.filename().string()), Object::StaticClass(), lookup, &problem);
+  }
+  if (!asset) {
+    Log::Error("Resources: '" + path + "' cannot be loaded: " + problem);
+    return SetError(error, path + ": " + problem), nullptr;
+  }
+  return asset;
+}
+
+}  // namespace
+
+std::shared_ptr<Object> Resources::Load(std::string_view path, const ClassInfo& type, std::string* error) {
+  return LoadPath(path, type, 0, error);
+}
+
+std::vector<std::shared_ptr<Object>> Resources::LoadAll(std::string_view folder, const ClassInfo& type) {
+  std::vector<std::shared_ptr<Object>> out;
+  fs::path rel;
+  std::string last;
+  std::string prefix(folder);
+  while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
+  if (!prefix.empty() && !SplitPath(prefix, rel, last)) return out;
+  fs::path root = Application::info().resourcesPath;
+  fs::path dir = prefix.empty() ? root : root / rel / last;
+  std::error_code ec;
+  std::vector<std::string> paths;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    std::string file = it->path().filename().string();
+    auto kind = AssetKindForFile(file);
+    if (!kind || *kind == AssetKind::Scene) continue;
+    fs::path relative = fs::relative(it->path().parent_path(), root, ec);
+    std::string path = relative == "." ? AssetNameForFile(file) : (relative / AssetNameForFile(file)).generic_string();
+    paths.push_back(path);
+  }
+  std::sort(paths.begin(), paths.end());
+  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+  for (auto& path : paths)
+    if (auto asset = Load(path, type)) out.push_back(std::move(asset));
+  return out;
+}
+
+void Resources::ClearCache() { Cache().clear(); }
+
+}  // namespace engine

@@ -1,0 +1,50 @@
+// A rectangle of a texture with a pivot and nine-slice borders, as UI images draw it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/Math.h"
+#include "engine/Object.h"
+#include "engine/Texture2D.h"
+
+namespace engine {
+
+class Sprite : public Object {
+  REDOUBT_CLASS(Sprite, Object)
+ public:
+  template <class D>
+  static void Declare(D& d) {
+    d.template property<&Self::rect, nullptr>("rect");
+    d.template property<&Self::pivot, nullptr>("pivot");
+    d.template property<&Self::border, nullptr>("border");
+    d.template property<&Self::pixelsPerUnit, nullptr>("pixelsPerUnit");
+    d.template property<&Self::texture, nullptr>("texture");
+    d.template property<&Self::associatedAlphaSplitTexture, nullptr>("associatedAlphaSplitTexture");
+  }
+
+  // `rect` in texture pixels (origin bottom left), `pivot` in pixels from the rect's corner,
+  // `border` left, bottom, right, top in pixels.
+  static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture2D> texture, Rect rect, Vector2 pivot,
+                                        float pixelsPerUnit = 100, Vector4 border = {});
+  // A sprite over the whole picture with the pivot at its centre in whole pixels.
+  static std::shared_ptr<Sprite> WholePicture(std::shared_ptr<Texture2D> texture);
+
+  Rect rect() const { return rect_; }
+  Vector2 pivot() const { return pivot_; }
+  Vector4 border() const { return border_; }
+  float pixelsPerUnit() const { return pixelsPerUnit_; }
+  const std::shared_ptr<Texture2D>& texture() const { return texture_; }
+  const std::shared_ptr<Texture2D>& associatedAlphaSplitTexture() const { return alphaTexture_; }
+  void SetAlphaSplitTexture(std::shared_ptr<Texture2D> alpha) { alphaTexture_ = std::move(alpha); }
+
+ private:
+  std::shared_ptr<Texture2D> texture_;
+  std::shared_ptr<Texture2D> alphaTexture_;
+  Rect rect_;
+  Vector2 pivot_;
+  Vector4 border_;
+  float pixelsPerUnit_ = 100;
+};
+
+}  // namespace engine
