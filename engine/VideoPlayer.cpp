@@ -1,0 +1,49 @@
+#include "engine/VideoPlayer.h"
+
+#include "engine/Engine.h"
+
+namespace engine {
+
+void VideoPlayer::Prepare() {
+  if (state_ == State::NotReady && !url.empty()) state_ = State::Preparing;
+}
+
+void VideoPlayer::Play() {
+  if (isPrepared()) {
+    state_ = State::Playing;
+    time_ = 0;
+    return;
+  }
+  playWhenReady_ = true;
+  Prepare();
+}
+
+void VideoPlayer::Stop() {
+  if (state_ == State::Playing) state_ = State::Ready;
+  playWhenReady_ = false;
+  time_ = 0;
+}
+
+void VideoPlayer::OnEnable() { Prepare(); }
+
+void VideoPlayer::Update() {
+  if (state_ == State::Preparing) {
+    state_ = State::Ready;
+    if (playWhenReady_) {
+      playWhenReady_ = false;
+      state_ = State::Playing;
+      time_ = 0;
+    }
+    if (EventHandler handler = prepareCompleted) handler(this);  // a copy: the handler may replace itself
+    return;
+  }
+  if (state_ != State::Playing) return;
+  time_ += Time::deltaTime();
+  if (time_ >= length) {
+    time_ = length;
+    state_ = State::Ready;
+    if (EventHandler handler = loopPointReached) handler(this);
+  }
+}
+
+}  // namespace engine
