@@ -1,0 +1,197 @@
+#include "resources/AppConfig.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/Application.h"
+#include "engine/Log.h"
+#include "resources/CryptographHelper.h"
+#include "resources/Loader.h"
+#include "resources/ManifestSignature.h"
+#include "resources/QuobeALG.h"
+#include "startup/ExceptionHandler.h"
+
+namespace redoubt {
+
+std::shared_ptr<AppConfig> AppConfig::instance;
+std::string AppConfig::configAssetName = "appconfig";
+std::optional<std::string> AppConfig::channel;
+
+namespace {
+namespace fs = std::filesystem;
+
+template <class List>
+std::string UnequalLength(const char* what, size_t expected, const List& list, const char* name) {
+  if (list.size() == expected) return {};
+  return std::string(what) + ": \"" + name + "\" has " + std::to_string(list.size()) + " entries, expected " +
+         std::to_string(expected);
+}
+
+std::string Duplicate(const std::vector<std::string>& names, const char* list) {
+  std::unordered_set<std::string_view> seen;
+  for (const auto& n : names)
+    if (!seen.insert(n).second) return std::string("\"") + list + "\" lists \"" + n + "\" twice";
+  return {};
+}
+
+// Files below `folder` with extension `ext`, in a stable order (the first mismatch is reproducible).
+std::vector<fs::path> FilesBelow(const fs::path& folder, std::string_view ext) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec) && it->path().extension() == ext) files.push_back(it->path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The MD5 of a file as lowercase hex, read in blocks so a large bundle is never held whole; empty
+// when the file cannot be read.
+std::string Md5OfFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) return {};
+  std::vector<char> block(1 << 20);
+  while (in) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    if (in.gcount() > 0) EVP_DigestUpdate(ctx.get(), block.data(), static_cast<size_t>(in.gcount()));
+  }
+  if (in.bad()) return {};
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(ctx.get(), digest, &length);
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) {
+    hex.push_back(kDigits[digest[i] >> 4]);
+    hex.push_back(kDigits[digest[i] & 0xF]);
+  }
+  return hex;
+}
+
+// Checks every file of `files` whose name `names` lists against `digests` at that position.
+bool FilesMatch(const std::vector<fs::path>& files, const std::vector<std::string>& names,
+                const std::vector<std::string>& digests) {
+  std::unordered_map<std::string_view, size_t> index;
+  for (size_t i = 0; i < names.size(); ++i) index.emplace(names[i], i);
+  for (const auto& file : files) {
+    const std::string name = file.filename().string();
+    auto it = index.find(name);
+    if (it == index.end()) continue;
+    const std::string md5 = Md5OfFile(file);
+    if (md5 != digests[it->second]) {
+      engine::Log::Error("File:" + name + " md5 verify failed, the md5 is " + md5 + ",and needed md5 is " +
+                         digests[it->second]);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string AppConfigABDepends::CheckInvariants() const {
+  const size_t n = abs.size();
+  for (std::string problem : {UnequalLength("bundles", n, md5, "md5"), UnequalLength("bundles", n, md5ForCheck, "md5ForCheck"),
+                              UnequalLength("bundles", n, sizes, "sizes"), UnequalLength("bundles", n, info, "info"),
+                              UnequalLength("scripts", luas.size(), luaMd5s, "luaMd5s"),
+                              UnequalLength("scripts", luas.size(), luaSizes, "luaSizes"), Duplicate(abs, "abs"),
+                              Duplicate(luas, "luas")})
+    if (!problem.empty()) return problem;
+  for (size_t i = 0; i < info.size(); ++i)
+    for (int32_t d : info[i].depend)
+      if (d < 0 || static_cast<size_t>(d) >= n)
+        return "the dependencies of \"" + abs[i] + "\" name index " + std::to_string(d) + ", outside the " +
+               std::to_string(n) + " bundles";
+  return {};
+}
+
+std::string AppConfig::BundleFileName() { return QuobeALG::EncodeHexString(configAssetName) + ".ab"; }
+
+void AppConfig::FillRemoteMap() {
+  for (const auto& name : remotes) remoteMap[QuobeALG::EncodeHexString(name) + ".ab"] = true;
+}
+
+void AppConfig::OnAfterLoad() {
+  if (std::string problem = depends.CheckInvariants(); !problem.empty())
+    throw engine::AuthoredError("manifest: " + problem);
+  FillRemoteMap();
+}
+
+bool AppConfig::Init() {
+  instance = Loader::BlockLoadAsset<AppConfig>(configAssetName);
+  if (!instance) {
+    ExceptionHandler::HandleWorseException("Can not read app config, app can not run any more!");
+    return false;
+  }
+  instance->FillRemoteMap();
+  return true;
+}
+
+bool AppConfig::isRemote(const std::string& fileName) const { return remoteMap.count(fileName) > 0; }
+
+std::optional<std::string> AppConfig::GetChannel() {
+  if (channel) return channel;
+  const std::string path = (fs::path(engine::Application::streamingAssetsPath()) / "ver.txt").generic_string();
+  std::optional<std::string> answer = "default";
+  if (auto text = Loader::BlockLoadText(path)) {
+    auto doc = nlohmann::json::parse(*text, nullptr, false);
+    if (doc.is_object() && doc.contains("channel"))
+      answer = doc["channel"].is_string() ? std::optional(doc["channel"].get<std::string>()) : std::nullopt;
+  }
+  channel = answer;
+  return answer;
+}
+
+AppConfigCompareResult AppConfig::Compare(const AppConfig& other) const {
+  AppConfigCompareResult result;
+  auto compare = [&](const std::vector<std::string>& mine, const std::vector<std::string>& myDigests,
+                     const std::vector<std::string>& theirs, const std::vector<std::string>& theirDigests,
+                     const std::vector<int32_t>& theirSizes) {
+    std::unordered_map<std::string_view, size_t> index;
+    for (size_t i = 0; i < mine.size(); ++i) index.emplace(mine[i], i);
+    for (size_t k = 0; k < theirs.size(); ++k) {
+      auto it = index.find(theirs[k]);
+      const bool changed = it == index.end() || it->second >= myDigests.size() || k >= theirDigests.size() ||
+                           myDigests[it->second] != theirDigests[k];
+      if (!changed) continue;
+      result.files.push_back(theirs[k]);
+      result.sizes.push_back(k < theirSizes.size() ? theirSizes[k] : 0);
+    }
+  };
+  compare(depends.abs, depends.md5, other.depends.abs, other.depends.md5, other.depends.sizes);
+  compare(depends.luas, depends.luaMd5s, other.depends.luas, other.depends.luaMd5s, other.depends.luaSizes);
+  result.files.push_back(BundleFileName());
+  result.sizes.push_back(kManifestNominalSize);
+  for (int32_t s : result.sizes) result.total += s;
+  return result;
+}
+
+bool AppConfig::VerifyAssets(const std::string& folder) {
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return false;
+  const std::string manifestName = BundleFileName();
+  std::vector<fs::path> manifests;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec) && it->path().filename() == manifestName) manifests.push_back(it->path());
+  if (manifests.size() != 1) return false;
+
+  std::string error;
+  auto manifest = Loader::BlockLoadSignedManifest(manifests.front().string(), &error);
+  if (!manifest) {
+    engine::Log::Error("Manifest " + manifests.front().generic_string() + " is refused: " + error);
+    return false;
+  }
+  const auto& d = manifest->depends;
+  return FilesMatch(FilesBelow(folder, ".ab"), d.abs, d.md5ForCheck) &&
+         FilesMatch(FilesBelow(folder, ".bytes"), d.luas, d.luaMd5s);
+}
+
+}  // namespace redoubt

@@ -1,0 +1,107 @@
+// Loads asset bundles with their dependencies, shares them by reference count, and unloads a bundle
+// (and, through it, its dependencies) at the end of the frame in which its last holder let go.
+//
+// Reference counts: every request counts one reference on each bundle it lists (the bundle itself
+// and every dependency); UnLoadAB of the requested bundle gives back its reference, and its unload
+// gives back the dependencies'. A release while a bundle is still loading is remembered in
+// `markDispose` and applied when the load ends (no completion callback then). LockAB / UnLockAB take
+// and give back one extra reference around an asset read.
+//
+// At most `maxLoaderNum` bundle files load at once; further requests wait in order. A bundle in no
+// local folder goes to the scripts' hook `abLocalLoadFailedCallBack`, which may download it.
+//
+// A scene-registry service; frame loop only (file reading and decoding run on the engine's workers).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/FrameTask.h"
+#include "resources/ABCache.h"
+#include "resources/ABDependManager.h"
+#include "resources/WaitForEvent.h"
+#include "startup/SingtonMng.h"
+
+namespace redoubt {
+
+class AssetBundleManager : public engine::Component, public ISington {
+  REDOUBT_CLASS(AssetBundleManager, engine::Component)
+ public:
+  template <class D>
+  static void Declare(D& d) {
+    d.template field<&Self::maxLoaderNum>("maxLoaderNum");
+    d.template field<&Self::abMap>("abMap");
+    d.template field<&Self::abLocalLoadFailedCallBack>("abLocalLoadFailedCallBack");
+    d.template function<&Self::instance>("instance");
+    d.template method<&Self::LoadAB>("LoadAB");
+    d.template method<&Self::UnLoadAB>("UnLoadAB");
+    d.template method<&Self::LockAB>("LockAB");
+    d.template method<&Self::UnLockAB>("UnLockAB");
+    d.template function<&Self::GetHexABName>("GetHexABName");
+    d.template method<&Self::UnloadAll>("UnloadAll");
+  }
+
+  using Complete = std::function<void(std::shared_ptr<ABCache>)>;
+  using Error = std::function<void()>;
+  using RemoteHook = std::function<void(std::shared_ptr<WaitForEvent>)>;
+
+  static AssetBundleManager* instance() { return SingtonMng::GetMono<AssetBundleManager>(); }
+  // The service if it exists, without creating it.
+  static AssetBundleManager* Existing();
+
+  // Loads the bundle (a logical file name such as "ui/login.ab") and its dependencies; exactly one
+  // callback runs later, or `error` at once for a name the manifest does not list.
+  void LoadAB(const std::string& abFileName, Complete complete, Error error);
+  // Releases one reference; `abName` is already a hex file name.
+  void UnLoadAB(const std::string& abName);
+  void LockAB(const std::string& fn);
+  // Gives back the reference of LockAB, checks for unloading at once, and tells whether the bundle
+  // is still loaded.
+  bool UnLockAB(const std::string& fn);
+  // Unloads every bundle with its assets and forgets them (also run when the service is destroyed).
+  void UnloadAll();
+
+  // "ui/login.ab" → hex("login") + ".ab".
+  static std::string GetHexABName(const std::string& n);
+
+  int32_t maxLoaderNum = 15;
+  std::unordered_map<std::string, std::shared_ptr<ABCache>> abMap;
+  RemoteHook abLocalLoadFailedCallBack;
+
+  // Read-only state, for tests and diagnostics.
+  int32_t currentLoaderNum() const { return currentLoaderNum_; }
+  bool isLoadingThreadWorking() const { return isLoadingThreadWorking_; }
+  size_t queuedCount() const { return loadingQueue_.size(); }
+  // Bundle files opened so far (each try of a folder counts).
+  uint64_t fileLoadCount() const { return fileLoads_; }
+
+  void SingtonInit() override;
+  void LateUpdate() override;
+  void OnDestroy() override;
+
+ private:
+  struct Tally;
+  const ABDependManager& Depends();
+  engine::FrameTask Pump();
+  engine::FrameTask LoadOne(std::shared_ptr<ABCache> req);
+  void RequestDone(const std::shared_ptr<Tally>& tally);
+  void RequestFailed(const std::shared_ptr<Tally>& tally);
+  void LateCheckUnLoadAB(const std::string& abName, bool main);
+  std::shared_ptr<ABCache> Entry(const std::string& abName) const;
+  std::shared_ptr<ABCache> NewRecord();
+  void Recycle(std::shared_ptr<ABCache> record);
+
+  std::unique_ptr<ABDependManager> abdm_;
+  std::deque<std::shared_ptr<ABCache>> loadingQueue_;
+  std::vector<std::string> unloadQueue_;
+  int32_t currentLoaderNum_ = 0;
+  bool isLoadingThreadWorking_ = false;
+  uint64_t fileLoads_ = 0;
+};
+
+}  // namespace redoubt
