@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -113,6 +114,14 @@ inline size_t Utf16Length(std::string_view text) {
 
 inline bool IsValidUtf8(std::string_view text) {
   for (size_t pos = 0; pos < text.size();) {
+    if (text.size() - pos >= 8) {  // ASCII runs, eight bytes at a time
+      uint64_t word;
+      std::memcpy(&word, text.data() + pos, 8);
+      if ((word & 0x8080808080808080u) == 0) {
+        pos += 8;
+        continue;
+      }
+    }
     if (static_cast<uint8_t>(text[pos]) < 0x80) {
       ++pos;
       continue;

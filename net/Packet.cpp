@@ -131,14 +131,15 @@ void Packet::WriteUInt(uint32_t value) { WriteBigEndian(value); }
 
 void Packet::WriteString(std::string_view value) {
   if (!storing_) return;
-  const std::string valid = engine::ValidUtf8(value);
+  std::string repaired;
+  if (!engine::IsValidUtf8(value)) value = repaired = engine::ValidUtf8(value);
   // The count is 16 bits; a longer text would desynchronise every later field, so it is refused
   // before anything is written.
-  if (valid.size() > 0xFFFF)
-    throw std::out_of_range("Packet.WriteString: " + std::to_string(valid.size()) +
+  if (value.size() > 0xFFFF)
+    throw std::out_of_range("Packet.WriteString: " + std::to_string(value.size()) +
                             " UTF-8 bytes do not fit the 16-bit count");
-  WriteUShort(static_cast<uint16_t>(valid.size()));
-  WriteRaw(reinterpret_cast<const uint8_t*>(valid.data()), valid.size());
+  WriteUShort(static_cast<uint16_t>(value.size()));
+  WriteRaw(reinterpret_cast<const uint8_t*>(value.data()), value.size());
 }
 
 void Packet::WriteBytes(engine::ByteView buffer) {
