@@ -19,6 +19,8 @@
 #include "bind/Invoke.h"
 #include "bind/Value.h"
 #include "engine/Component.h"
+#include "engine/GameObject.h"  // complete types for the members every component inherits
+#include "engine/Transform.h"
 
 namespace bind {
 
@@ -63,14 +65,15 @@ int FunctionThunk(lua_State* L) {
   return Invoke<Sig<decltype(F)>>(L, 1, 1, [](auto&&... a) -> decltype(auto) { return F(std::forward<decltype(a)>(a)...); });
 }
 
-// Property accessors are reached through the type's index function, hence level 2 in messages.
+// Getters are tail-called by the type's index function, so the script is one level up (level 1);
+// setters are not, so messages about them point two levels up.
 template <class T, auto Get>
 int GetterThunk(lua_State* L) {
   if constexpr (std::is_member_function_pointer_v<decltype(Get)>) {
-    T* self = CheckSelf<T>(L, 2);
-    return Guarded(L, 2, [&] { PushResult(L, (self->*Get)()); return 1; });
+    T* self = CheckSelf<T>(L, 1);
+    return Guarded(L, 1, [&] { PushResult(L, (self->*Get)()); return 1; });
   } else {
-    return Guarded(L, 2, [&] { PushResult(L, Get()); return 1; });
+    return Guarded(L, 1, [&] { PushResult(L, Get()); return 1; });
   }
 }
 
@@ -101,8 +104,8 @@ struct FieldType<V C::*> {
 
 template <class T, auto M>
 int FieldGetThunk(lua_State* L) {
-  T* self = CheckSelf<T>(L, 2);
-  return Guarded(L, 2, [&] { PushResult(L, self->*M); return 1; });
+  T* self = CheckSelf<T>(L, 1);
+  return Guarded(L, 1, [&] { PushResult(L, self->*M); return 1; });
 }
 template <class T, auto M>
 int FieldSetThunk(lua_State* L) {
@@ -113,7 +116,7 @@ int FieldSetThunk(lua_State* L) {
 }
 template <auto S>
 int StaticFieldGetThunk(lua_State* L) {
-  return Guarded(L, 2, [&] { PushResult(L, *S); return 1; });
+  return Guarded(L, 1, [&] { PushResult(L, *S); return 1; });
 }
 template <auto S>
 int StaticFieldSetThunk(lua_State* L) {

@@ -3,6 +3,8 @@
 
 #include "bind/Class.h"
 #include "bind/Lua.h"
+#include "engine/Component.h"
+#include "engine/GameObject.h"
 
 namespace bind {
 
@@ -64,8 +66,11 @@ int BoxToString(lua_State* L) {
   BoxHeader* h = ToBox(L, 1);
   if (h && h->kind == BoxKind::Object) {
     std::string cls(h->cls->name);
-    if (engine::Object* o = static_cast<ObjectBox*>(h)->ref.get()) lua_pushfstring(L, "%s (%s)", o->name().c_str(), cls.c_str());
-    else lua_pushfstring(L, "destroyed (%s)", cls.c_str());
+    if (engine::Object* o = static_cast<ObjectBox*>(h)->ref.get()) {
+      std::string name = o->name();
+      if (auto* c = dynamic_cast<engine::Component*>(o); c && name.empty() && c->gameObject()) name = c->gameObject()->name();
+      lua_pushfstring(L, "%s (%s)", name.c_str(), cls.c_str());
+    } else lua_pushfstring(L, "destroyed (%s)", cls.c_str());
   } else if (h && h->kind == BoxKind::Plain) {
     std::string cls(h->cls->name);
     lua_pushfstring(L, "%s: %p", cls.c_str(), static_cast<PlainBox*>(h)->object);

@@ -14,6 +14,16 @@
 
 namespace bind {
 
+namespace {
+// Hosts the frame tasks of script coroutines; lives as long as the state, across scene loads.
+class LuaCoroutineHost : public engine::Component {
+  REDOUBT_CLASS(LuaCoroutineHost, Component)
+ public:
+  template <class D>
+  static void Declare(D&) {}
+};
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------------
 // Context
 // ---------------------------------------------------------------------------------------------------
@@ -68,7 +78,8 @@ engine::TaskHandle Context::StartOnHost(engine::FrameTask task) {
     if (!engine::Engine::TryCurrent()) throw std::runtime_error("frame tasks need a running engine");
     engine::GameObject* go = engine::GameObject::Create("[Lua coroutines]");
     engine::Object::DontDestroyOnLoad(go);
-    host = go->AddComponent<engine::Component>();
+    host = go->AddComponent<LuaCoroutineHost>();
+    if (!host) throw std::runtime_error("cannot host script coroutines");
     taskHost = host;
   }
   return host->StartTask(std::move(task));

@@ -1,0 +1,155 @@
+// Engine objects and plain host classes as scripts see them.
+#include "engine/Application.h"
+#include "engine/Engine.h"
+#include "engine/Input.h"
+#include "tests/bind/BindTest.h"
+
+using ObjectTest = BindTest;
+
+TEST_F(ObjectTest, ScriptsMakeFindAndDestroyObjects) {
+  Ok(R"LUA(
+    local go = GameObject("hero")
+    assert(go.name == "hero")
+    assert(GameObject.Find("hero") == go)
+    local p = go:AddComponent(Probe)
+    assert(tostring(p) == "hero (Probe)")
+    assert(go:GetComponent(Probe) == p)
+    assert(go:GetComponent("Probe") == p)
+    assert(go:GetComponent(ProbeRoot) == p, "a base class finds the derived component")
+    assert(p.gameObject == go and p.transform == go.transform)
+    go:SetActive(false)
+    assert(go.activeSelf == false and GameObject.Find("hero") == nil)
+    go:SetActive(true)
+    Object.Destroy(go)
+    hero = go
+  )LUA");
+  engine.Step();
+  Ok("assert(IsNull(hero) and IsNull(nil) and not IsNull(Vector3.zero))");
+}
+
+TEST_F(ObjectTest, OneUserdataPerObject) {
+  Ok(R"LUA(
+    local go = GameObject("one")
+    local t = go.transform
+    assert(rawequal(t, go.transform))
+    local p = go:AddComponent(Probe)
+    assert(rawequal(p:Me(), p))
+    collectgarbage()
+    assert(rawequal(GameObject.Find("one"), go))
+  )LUA");
+}
+
+TEST_F(ObjectTest, DestroyedObjectsAreNullAndRaiseOnUse) {
+  Ok(R"LUA(
+    go = GameObject("doomed")
+    p = GameObject("keeper"):AddComponent(Probe)
+    Object.DestroyImmediate(go)
+  )LUA");
+  // Lua compares userdata with nil without metamethods, so the documented test is IsNull.
+  Ok("assert(IsNull(go) and go ~= nil and tostring(go) == 'destroyed (GameObject)')");
+  struct Case {
+    const char* code;
+    const char* message;
+  } cases[] = {
+      {"go:SetActive(true)", "test:1: cannot use an object after it was destroyed (GameObject.SetActive)"},
+      {"local t = go.transform", "test:1: cannot use an object after it was destroyed (GameObject.transform)"},
+      {"go.layer = 3", "test:1: cannot use an object after it was destroyed (GameObject.layer)"},
+      {"GameObject.SetActive(go, true)", "cannot use an object after it was destroyed (GameObject.SetActive)"},
+  };
+  for (const Case& c : cases) EXPECT_NE(Fails(c.code).find(c.message), std::string::npos) << c.code << "\n" << lua->lastError();
+  // As an argument a destroyed object is nil to the host.
+  Ok("assert(p:Describe(go, Vector3(1, 2, 3), Mood.Angry) == 'nil (1.0, 2.0, 3.0) 5')");
+  Ok("p.friendObject = go; assert(p.friendObject == nil)");
+}
+
+TEST_F(ObjectTest, InheritedMembersAndTheBaseChain) {
+  Ok(R"LUA(
+    local p = GameObject("leaf"):AddComponent(Probe)
+    assert(p:RootName() == "root of leaf")
+    assert(p.rootValue == 1); p.rootValue = 4; assert(p.rootValue == 4)
+    assert(p:Twice(2) == 6, "the leaf's own declaration wins")
+    assert(ProbeMiddle.Twice(p, 2) == 6, "calls stay virtual")
+    assert(p.enabled == true and p:GetInstanceID() > 0)
+    assert(getmetatable(Probe).__base == ProbeMiddle and getmetatable(ProbeMiddle).__base == ProbeRoot)
+    assert(tostring(Probe) == "Probe")
+    assert(Probe.Destroy == Object.Destroy or type(Probe.Destroy) == "function")
+  )LUA");
+}
+
+TEST_F(ObjectTest, MisuseGivesClearErrors) {
+  Ok("go = GameObject('x'); p = go:AddComponent(Probe)");
+  struct Case {
+    const char* code;
+    const char* message;
+  } cases[] = {
+      {"Probe.Add(go, 1, 2)", "test:1: bad self for Probe.Add (Probe expected, got GameObject; call methods with ':')"},
+      {"p.Add(1, 2)", "bad self for Probe.Add (Probe expected, got number"},
+      {"local x = p.nosuch", "test:1: Probe has no member 'nosuch'"},
+      {"p.nosuch = 1", "test:1: Probe has no member 'nosuch'"},
+      {"p.doubled = 3", "test:1: Probe.doubled is read-only"},
+      {"p:Add('a', 2)", "test:1: bad argument #1 to 'Probe.Add' (number expected, got string)"},
+      {"p:Add(1)", "bad argument #2 to 'Probe.Add' (number expected, got no value)"},
+      {"p.count = {}", "test:1: bad value for Probe.count (number expected, got table)"},
+      {"go:AddComponent(42)", "bad argument #1 to 'GameObject.AddComponent' (class expected, got number)"},
+      {"Transform()", "Transform has no constructor for scripts"},
+      {"p:Fail('the host said no')", "test:1: the host said no"},
+      {"local x = Time.nosuch", "Time has no member 'nosuch'"},
+      {"Time.time = 3", "Time.time is read-only"},
+  };
+  for (const Case& c : cases) EXPECT_NE(Fails(c.code).find(c.message), std::string::npos) << c.code << "\n" << lua->lastError();
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "the host said no"));
+}
+
+TEST_F(ObjectTest, PlainClassesShareOwnershipWithTheHost) {
+  Ok(R"LUA(
+    local a, b = Parcel("ab"), Parcel()
+    b:Append("cd")
+    assert(a.text == "ab" and b.text == "cd")
+    assert(Parcel.Join(a, b) == "abcd")
+    assert(Parcel.Make("x") ~= Parcel.Make("x"))
+    Parcel.Keep(Parcel("kept"))
+  )LUA");
+  Ok("collectgarbage(); collectgarbage()");
+  ASSERT_TRUE(probes::Parcel::Kept());
+  EXPECT_EQ(probes::Parcel::Kept()->text(), "kept");
+  EXPECT_NE(Fails("Parcel.Join(Parcel('a'), nil)").find("bad argument #2 to 'Parcel.Join' (Parcel expected, got nil)"),
+            std::string::npos);
+  EXPECT_NE(Fails("Parcel.Join(Parcel('a'), GameObject('g'))").find("Parcel expected, got GameObject"), std::string::npos);
+  probes::Parcel::Kept().reset();
+}
+
+TEST_F(ObjectTest, EngineServicesForScripts) {
+  engine::Screen::SetSize(900, 1600);
+  engine.engine().input().FeedKey(engine::KeyCode::Escape, true);
+  engine.Step(3);
+  Ok(R"LUA(
+    assert(Screen.width == 900 and Screen.height == 1600)
+    assert(Time.frameCount == 3 and math.abs(Time.deltaTime - 1 / 60) < 1e-9)
+    assert(Input.GetKey(KeyCode.Escape) and not Input.GetKeyDown(KeyCode.Escape))
+    Time.timeScale = 0.5
+    assert(Time.timeScale == 0.5)
+    assert(RectTransform.Axis.Vertical == 1 and KeyCode.Escape == 27)
+    local r = GameObject("panel"):AddComponent(Probe).transform
+    Debug.Log("from", "script", 1)
+  )LUA");
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "from\tscript\t1"));
+  engine::Time::SetTimeScale(1);
+  Ok("Application.Quit(3)");
+  EXPECT_EQ(engine::Application::quitRequested(), 3);
+  Ok("Application.Quit()");
+  EXPECT_EQ(engine::Application::quitRequested(), 0);
+  engine::Application::ClearQuit();
+}
+
+TEST_F(ObjectTest, TransformsAndRectTransforms) {
+  Ok(R"LUA(
+    local parent = GameObject("parent").transform
+    local child = GameObject("child").transform
+    child:SetParent(parent, false)
+    assert(child.parent == parent and parent.childCount == 1 and parent:GetChild(0) == child)
+    child.localPosition = Vector3(1, 2, 3)
+    parent.localPosition = Vector3(10, 0, 0)
+    assert(child.position == Vector3(11, 2, 3))
+    assert(parent:Find("child") == child)
+  )LUA");
+}
