@@ -72,7 +72,7 @@ void ScriptDecode_Baseline(benchmark::State& state) {
     zs.avail_in = static_cast<uInt>(f.gzip.size());
     zs.next_out = out.data();
     zs.avail_out = static_cast<uInt>(out.size());
-    if (inflate(&zs, Z_FINISH) != Z_STREAM_END) std::abort();
+    if (inflate(&zs, Z_NO_FLUSH) != Z_STREAM_END) std::abort();
     inflateEnd(&zs);
     benchmark::DoNotOptimize(out.data());
   }
