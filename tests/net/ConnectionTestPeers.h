@@ -1,0 +1,187 @@
+// Helpers for the connection tests: a recorder of a connection's callbacks, purpose-built loopback
+// peers that speak (or break) the protocol byte by byte, and waiting with a deadline.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/ConnectionProxy.h"
+#include "net/Packet.h"
+#include "net/Pike.h"
+#include "net/TcpSocket.h"
+
+namespace nettest {
+
+using namespace std::chrono_literals;
+
+inline void PutBigEndian(engine::Bytes& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+// Polls `done` until it holds or `timeout` has passed.
+template <class F>
+bool WaitFor(F&& done, std::chrono::milliseconds timeout = 5000ms) {
+  auto end = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// Counts a connection's callbacks and keeps its packets; safe from the connection's threads.
+class Recorder {
+ public:
+  explicit Recorder(redoubt::ConnectionProxy& cp) {
+    cp.onConnectEvent = [this] { Add(connects); };
+    cp.onConnectErrorEvent = [this] { Add(connectErrors); };
+    cp.onCloseEvent = [this] { Add(closes); };
+    cp.onReceiveEvent = [this](std::shared_ptr<redoubt::Packet> p) {
+      std::lock_guard lock(mutex);
+      packets.push_back(std::move(p));
+    };
+  }
+  int Connects() const { return Get(connects); }
+  int ConnectErrors() const { return Get(connectErrors); }
+  int Closes() const { return Get(closes); }
+  int Endings() const { return ConnectErrors() + Closes(); }
+  size_t PacketCount() const {
+    std::lock_guard lock(mutex);
+    return packets.size();
+  }
+  std::shared_ptr<redoubt::Packet> PacketAt(size_t i) const {
+    std::lock_guard lock(mutex);
+    return packets.at(i);
+  }
+
+ private:
+  void Add(int& counter) {
+    std::lock_guard lock(mutex);
+    ++counter;
+  }
+  int Get(const int& counter) const {
+    std::lock_guard lock(mutex);
+    return counter;
+  }
+  mutable std::mutex mutex;
+  int connects = 0, connectErrors = 0, closes = 0;
+  std::vector<std::shared_ptr<redoubt::Packet>> packets;
+};
+
+// A loopback server that accepts one client and then runs `script` on its socket in a thread of its
+// own — a peer that can send anything, stall or vanish at any byte.
+class ScriptedPeer {
+ public:
+  using Script = std::function<void(redoubt::TcpSocket&)>;
+  explicit ScriptedPeer(Script script, const std::string& address = "127.0.0.1")
+      : listener_(address, 0), thread_([this, script = std::move(script)] {
+          std::unique_ptr<redoubt::TcpSocket> client = listener_.Accept();
+          if (!client) return;
+          try {
+            script(*client);
+          } catch (const std::exception&) {
+            // the client went away first; the test checks what the client saw
+          }
+          done_ = true;
+          std::unique_lock lock(mutex_);
+          release_.wait(lock, [this] { return released_; });
+        }) {}
+  ~ScriptedPeer() {
+    Release();
+    listener_.Shutdown();
+    thread_.join();
+  }
+  int32_t port() const { return listener_.port(); }
+  bool done() const { return done_; }
+  // Lets the peer's socket go (it is held open until then, so a script's end is not a close).
+  void Release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    release_.notify_all();
+  }
+
+ private:
+  redoubt::TcpListener listener_;
+  std::atomic<bool> done_{false};
+  std::mutex mutex_;
+  std::condition_variable release_;
+  bool released_ = false;
+  std::thread thread_;
+};
+
+// The server's side of the keystream for scripted peers.
+struct PeerCipher {
+  explicit PeerCipher(uint32_t seed) {
+    redoubt::Pike::ctx_init(seed, send);
+    redoubt::Pike::ctx_init(seed, receive);
+  }
+  redoubt::Pike::Ctx send, receive;
+};
+
+inline engine::Bytes Handshake(uint32_t seed, uint32_t length = 8, uint32_t type = 0) {
+  engine::Bytes out;
+  PutBigEndian(out, length);
+  PutBigEndian(out, type);
+  PutBigEndian(out, seed);
+  return out;
+}
+
+// A frame of `type` and `payload`, enciphered with `ctx`.
+inline engine::Bytes Frame(redoubt::Pike::Ctx& ctx, int32_t type, engine::ByteView payload) {
+  engine::Bytes out;
+  PutBigEndian(out, static_cast<uint32_t>(4 + payload.size()));
+  PutBigEndian(out, static_cast<uint32_t>(type));
+  out.insert(out.end(), payload.begin(), payload.end());
+  redoubt::Pike::ctx_encode(ctx, out);
+  return out;
+}
+
+// A listener whose accept queue is full: a connect to it stays in progress.
+class StalledListener {
+ public:
+  StalledListener() : listener_("127.0.0.1", 0, 0) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(listener_.port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < 16; ++i) {
+      int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      fillers_.push_back(std::make_unique<redoubt::TcpSocket>(fd));
+      ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      pollfd p{fd, POLLOUT, 0};
+      if (::poll(&p, 1, 200) == 0) {
+        stalled_ = true;  // this one's SYN was dropped: the queue is full
+        break;
+      }
+    }
+  }
+  bool stalled() const { return stalled_; }
+  int32_t port() const { return listener_.port(); }
+
+ private:
+  redoubt::TcpListener listener_;
+  std::vector<std::unique_ptr<redoubt::TcpSocket>> fillers_;
+  bool stalled_ = false;
+};
+
+// Threads of this process, from the kernel's own list.
+inline size_t ThreadCount() {
+  size_t n = 0;
+  for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+}  // namespace nettest
