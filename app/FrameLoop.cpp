@@ -21,6 +21,10 @@ FrameLoopResult RunFrames(engine::Engine& engine, const FrameLoopLimits& limits)
       result.quitCode = code;
       break;
     }
+    if (limits.stop && limits.stop()) {
+      result.stopped = true;
+      break;
+    }
     if (limits.frames && result.frames >= *limits.frames) break;
     if (limits.seconds && result.seconds >= *limits.seconds) {
       result.timedOut = true;

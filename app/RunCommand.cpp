@@ -7,7 +7,7 @@
 
 #include "app/Commands.h"
 #include "app/FrameLoop.h"
-#include "app/Settings.h"
+#include "app/HostOptions.h"
 #include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -20,9 +20,7 @@ namespace app {
 namespace {
 
 struct RunOptions {
-  std::string package;
-  std::string data;
-  std::string settings;
+  HostOptions host;
   long frames = 180;
 };
 
@@ -49,21 +47,15 @@ class Heartbeat : public engine::Component {
 };
 
 int Run(const RunOptions& options) {
-  LoadSettings(options.settings);
-  auto& info = engine::Application::info();
-  info.persistentDataPath = options.data.empty() ? std::filesystem::temp_directory_path() / "redoubt-data"
-                                                : std::filesystem::path(options.data);
-  if (!options.package.empty()) {
-    info.streamingAssetsPath = std::filesystem::path(options.package) / "StreamingAssets";
-    info.resourcesPath = std::filesystem::path(options.package) / "Resources";
-  }
-  std::filesystem::create_directories(info.persistentDataPath);
+  options.host.Apply();
 
   redoubt::InstallHost();
   engine::Engine engine;
   engine.scenes().Register(0, "Scenes/Boot", [] { engine::GameObject::Create("Main")->AddComponent<Heartbeat>(); });
   engine::Log::Info("redoubt: running " + std::to_string(options.frames) + " frames headless");
-  FrameLoopResult result = RunFrames(engine, {.frames = options.frames, .seconds = {}, .frameRate = 60});
+  FrameLoopLimits limits;
+  limits.frames = options.frames;
+  FrameLoopResult result = RunFrames(engine, limits);
 
   int scene = 0;
   for (auto* go : engine.AllObjects()) scene += go->transform()->parent() && go->transform()->parent()->gameObject()->name() == "SingtonMng";
@@ -81,9 +73,7 @@ namespace {
 void AddRunCommand(CLI::App& app, Action& run) {
   auto options = std::make_shared<RunOptions>();
   CLI::App* cmd = app.add_subcommand("run", "Boot the first scene headless and run the frame loop");
-  cmd->add_option("--package", options->package, "Installed package folder");
-  cmd->add_option("--data", options->data, "Persistent data folder");
-  cmd->add_option("--settings", options->settings, "Settings file (default: the development settings)");
+  options->host.AddTo(*cmd);
   cmd->add_option("--frames", options->frames, "Frames to run")->check(CLI::PositiveNumber);
   cmd->callback([&run, options] { run = [options] { return Run(*options); }; });
 }

@@ -1,0 +1,63 @@
+#include "app/ScriptPacking.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "resources/CustomCryptograph.h"
+#include "resources/LuaZipHelper.h"
+#include "resources/QuobeALG.h"
+
+namespace fs = std::filesystem;
+
+namespace app {
+namespace {
+
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + file.string());
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+  if (file.has_parent_path()) fs::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+}  // namespace
+
+std::string PackScriptBytes(const std::string& source, const std::string& key) {
+  engine::Bytes packed = redoubt::LuaZipHelper::GetCompressBytes(engine::AsBytes(source));
+  redoubt::CustomCryptograph::Encrypt(packed, key);
+  return engine::ToText(packed);
+}
+
+std::vector<PackedScript> PackScripts(const fs::path& source, const fs::path& outputDir) {
+  if (!fs::is_directory(source)) throw std::runtime_error("no such script folder: " + source.string());
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(source))
+    if (entry.is_regular_file() && entry.path().extension() == ".lua") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  const std::string key = redoubt::CustomCryptograph::ScriptKey();
+  std::vector<PackedScript> packed;
+  for (const fs::path& file : files) {
+    std::string name = fs::relative(file, source).replace_extension().generic_string();
+    std::string pointed = name;
+    std::replace(pointed.begin(), pointed.end(), '/', '.');
+    fs::path output = outputDir / (redoubt::QuobeALG::EncodeHexString(pointed) + ".bytes");
+    WriteBytes(output, PackScriptBytes(ReadText(file), key));
+    packed.push_back({name, output});
+  }
+  return packed;
+}
+
+void PackMacro(const fs::path& source, const fs::path& output) {
+  WriteBytes(output, PackScriptBytes(ReadText(source), redoubt::CustomCryptograph::MacroKey()));
+}
+
+}  // namespace app

@@ -1,0 +1,19 @@
+// The start-up subsystem's classes as scripts see them, and the list of every folder's exports.
+#include "bind/Class.h"
+#include "startup/LuaHelper.h"
+#include "startup/LuaJson.h"
+#include "startup/MyRandom.h"
+#include "startup/SLuaEntry.h"
+
+namespace redoubt {
+
+void ExportStartup(lua_State* L) { bind::Export<LuaHelper, LuaJson, MyRandom>(L); }
+
+void InstallLuaExports() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  bind::AddExportList(&ExportStartup);
+}
+
+}  // namespace redoubt
