@@ -27,6 +27,10 @@ void VideoPlayer::Stop() {
 void VideoPlayer::OnEnable() { Prepare(); }
 
 void VideoPlayer::Update() {
+  if (state_ == State::NotReady) {
+    Prepare();  // a url given after the player was enabled
+    return;
+  }
   if (state_ == State::Preparing) {
     state_ = State::Ready;
     if (playWhenReady_) {

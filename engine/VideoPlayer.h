@@ -1,9 +1,9 @@
 // A video shown inside the scene. The desktop engine decodes no video: a clip is its `url` and its
 // authored `length` in seconds, and "playing" advances a clock with the frame time.
 //
-// States: not ready → (when enabled with a url, one frame later) ready → playing → end reached
-// (ready again). prepareCompleted runs when it becomes ready, loopPointReached when playback reaches
-// the end. Frame loop only.
+// States: not ready → preparing (when enabled with a url, or on the first frame it has one) → ready
+// (the frame after) → playing → end reached (ready again). prepareCompleted runs when it becomes
+// ready, loopPointReached when playback reaches the end. Frame loop only.
 #pragma once
 
 #include <functional>
