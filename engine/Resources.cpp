@@ -66,12 +66,6 @@ std::shared_ptr<Object> LoadPath(std::string_view path, const ClassInfo& type, i
   fs::path folder;
   std::string name;
   if (!SplitPath(path, folder, name)) return SetError(error, "'" + std::string(path) + "' is not a resource path"), nullptr;
-  const ClassInfo* key = &type;
-  auto cacheKey = std::make_pair(std::string(path), key);
-  if (auto it = Cache().find(cacheKey); it != Cache().end()) {
-    if (auto asset = it->second.lock(); asset && !asset->IsDestroyed()) return asset;
-    Cache().erase(it);
-  }
   fs::path dir = Application::info().resourcesPath / folder;
   std::error_code ec;
   std::vector<fs::path> candidates;
@@ -89,6 +83,13 @@ std::shared_ptr<Object> LoadPath(std::string_view path, const ClassInfo& type, i
       if (ReadFile(file, bytes)) className = SerializedAsset::ClassNameOf(ToText(bytes));
     }
     if (!KindServes(kind, className, type)) continue;
+    // A file gives one object whatever type it was asked for, except a picture asked for as a sprite.
+    const ClassInfo* variant = kind == AssetKind::Texture && &type == &Sprite::StaticClass() ? &type : nullptr;
+    auto cacheKey = std::make_pair(file.string(), variant);
+    if (auto it = Cache().find(cacheKey); it != Cache().end()) {
+      if (auto asset = it->second.lock(); asset && !asset->IsDestroyed()) return asset;
+      Cache().erase(it);
+    }
     auto asset = LoadFile(file, std::string(path), kind, type, depth, error);
     if (asset) Cache()[cacheKey] = asset;
     return asset;

@@ -1,0 +1,260 @@
+// Pictures, sprites, atlases with late binding, materials and built-in resources.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "engine/Application.h"
+#include "engine/Log.h"
+#include "engine/Material.h"
+#include "engine/ObjectTemplate.h"
+#include "engine/Resources.h"
+#include "engine/SerializedAsset.h"
+#include "engine/Sprite.h"
+#include "engine/SpriteAtlas.h"
+#include "engine/TextAsset.h"
+#include "engine/Texture2D.h"
+#include "tests/testkit/TestKit.h"
+
+namespace {
+
+using namespace engine;
+
+std::shared_ptr<Texture2D> Gradient(int w, int h) {
+  auto t = std::make_shared<Texture2D>(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      t->SetPixel32(x, y, {static_cast<uint8_t>(x * 20), static_cast<uint8_t>(y * 20), 128, static_cast<uint8_t>(255 - x)});
+  return t;
+}
+
+// A PNG whose header claims a size; the checksum is right so only the size check can refuse it.
+Bytes PngClaiming(uint32_t w, uint32_t h) {
+  Bytes png = Gradient(2, 2)->EncodeToPNG();
+  auto put = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) png[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (24 - 8 * i));
+  };
+  put(16, w);  // IHDR data starts after signature (8), length (4) and type (4)
+  put(20, h);
+  put(29, static_cast<uint32_t>(crc32(0L, png.data() + 12, 17)));
+  return png;
+}
+
+TEST(AssetTexture, PngKeepsEveryPixelAndTheBottomRowFirst) {
+  auto original = Gradient(7, 5);
+  Bytes png = original->EncodeToPNG();
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(png[1], 'P');
+  std::string error;
+  auto decoded = Texture2D::Decode(png, &error);
+  ASSERT_TRUE(decoded) << error;
+  EXPECT_EQ(decoded->width(), 7);
+  EXPECT_EQ(decoded->height(), 5);
+  EXPECT_EQ(decoded->pixels(), original->pixels());
+  EXPECT_EQ(decoded->GetPixel32(6, 4), (Color32{120, 80, 128, 249}));
+}
+
+TEST(AssetTexture, JpegDecodesCloseToTheOriginalAndOpaque) {
+  Texture2D flat(16, 8);
+  flat.Fill({200, 40, 90, 255});
+  Bytes jpg = flat.EncodeToJPG(95);
+  ASSERT_GT(jpg.size(), 3u);
+  EXPECT_EQ(jpg[0], 0xff);
+  std::string error;
+  auto decoded = Texture2D::Decode(jpg, &error);
+  ASSERT_TRUE(decoded) << error;
+  EXPECT_EQ(decoded->width(), 16);
+  Color32 c = decoded->GetPixel32(8, 4);
+  EXPECT_NEAR(c.r, 200, 4);
+  EXPECT_NEAR(c.g, 40, 4);
+  EXPECT_NEAR(c.b, 90, 4);
+  EXPECT_EQ(c.a, 255);
+}
+
+TEST(AssetTexture, DamagedPicturesAreRefusedAndLeaveTheTextureAsItWas) {
+  Bytes png = Gradient(4, 4)->EncodeToPNG();
+  Bytes jpg = Gradient(4, 4)->EncodeToJPG();
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    const char* fragment;
+  } cases[] = {
+      {"empty", {}, "not a PNG or JPEG picture"},
+      {"text", ToBytes("GIF89a"), "not a PNG or JPEG picture"},
+      {"truncated png", Bytes(png.begin(), png.begin() + 40), "PNG: "},
+      {"truncated jpeg", Bytes(jpg.begin(), jpg.begin() + 20), "JPEG: "},
+      {"huge png", PngClaiming(100000, 100000), "out of range"},
+      {"zero png", PngClaiming(0, 4), "PNG: "},
+  };
+  for (auto& c : cases) {
+    Texture2D t(3, 3);
+    t.Fill({1, 1, 1, 1});
+    std::string error;
+    EXPECT_FALSE(t.LoadImage(c.bytes, &error)) << c.what;
+    EXPECT_NE(error.find(c.fragment), std::string::npos) << c.what << ": " << error;
+    EXPECT_EQ(t.width(), 3) << c.what;
+    EXPECT_EQ(t.GetPixel32(2, 2), (Color32{1, 1, 1, 1})) << c.what;
+  }
+}
+
+TEST(AssetSprite, AWholePictureSpriteHasItsPivotAtTheCentreInWholePixels) {
+  auto t = Gradient(7, 5);
+  t->SetName("pic");
+  auto s = Sprite::WholePicture(t);
+  EXPECT_EQ(s->rect(), (Rect{0, 0, 7, 5}));
+  EXPECT_EQ(s->pivot(), (Vector2{3, 2}));
+  EXPECT_EQ(s->texture(), t);
+  EXPECT_EQ(s->name(), "pic");
+  EXPECT_FALSE(Sprite::WholePicture(nullptr));
+}
+
+TEST(AssetMaterial, TypedPropertiesKeywordsAndIndependentClones) {
+  Material m("UI/TGUIGraphic");
+  auto tex = Gradient(1, 1);
+  m.SetFloat("_Alpha", 0.5f);
+  m.SetColor("_Color", {1, 0, 0, 1});
+  m.SetVector("_Rect", {1, 2, 3, 4});
+  m.SetTexture("_MainTex", tex);
+  m.EnableKeyword("GRAY");
+  EXPECT_FLOAT_EQ(m.GetFloat("_Alpha"), 0.5f);
+  EXPECT_EQ(m.GetFloat("_Color"), 0.0f);  // another type reads as zero
+  EXPECT_EQ(m.GetColor("_Rect"), (Color{1, 2, 3, 4}));
+  EXPECT_EQ(m.GetTexture("_MainTex"), tex);
+  EXPECT_FALSE(m.GetTexture("_Other"));
+  EXPECT_TRUE(m.HasProperty("_Rect"));
+  EXPECT_FALSE(m.HasProperty("_Nope"));
+
+  auto copy = m.Clone();
+  copy->SetFloat("_Alpha", 1);
+  copy->DisableKeyword("GRAY");
+  EXPECT_FLOAT_EQ(m.GetFloat("_Alpha"), 0.5f);
+  EXPECT_TRUE(m.IsKeywordEnabled("GRAY"));
+  EXPECT_EQ(copy->shaderName(), "UI/TGUIGraphic");
+  EXPECT_EQ(copy->GetTexture("_MainTex"), tex);
+}
+
+TEST(AssetMaterial, ShadersAreFoundOnlyOnceKnown) {
+  EXPECT_FALSE(Shader::Find("Test/NeverRegistered"));
+  auto s = Shader::Register("Test/Known");
+  EXPECT_EQ(Shader::Find("Test/Known"), s);
+  EXPECT_EQ(Shader::Register("Test/Known"), s);
+  EXPECT_EQ(s->name(), "Test/Known");
+}
+
+TEST(AssetAtlas, LateBindingGoesThroughTheHostHandlerAndIsRemembered) {
+  SpriteAtlasManager::Reset();
+  SpriteAtlasManager::SetAtlasRequested({});
+  int got = 0;
+  EXPECT_FALSE(SpriteAtlasManager::RequestAtlas("icons", [&](std::shared_ptr<SpriteAtlas>) { ++got; }));
+
+  std::vector<std::pair<std::string, SpriteAtlasManager::Bind>> asked;
+  SpriteAtlasManager::SetAtlasRequested([&](const std::string& tag, SpriteAtlasManager::Bind bind) {
+    asked.emplace_back(tag, std::move(bind));
+  });
+  EXPECT_TRUE(SpriteAtlasManager::RequestAtlas("icons", [&](std::shared_ptr<SpriteAtlas>) { ++got; }));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].first, "icons");
+  asked[0].second(nullptr);  // a failed load answers nothing
+  EXPECT_EQ(got, 0);
+
+  EXPECT_TRUE(SpriteAtlasManager::RequestAtlas("icons", [&](std::shared_ptr<SpriteAtlas>) { ++got; }));
+  ASSERT_EQ(asked.size(), 2u);  // asked again after the failure
+  auto atlas = std::make_shared<SpriteAtlas>("icons", std::vector<std::shared_ptr<Sprite>>{});
+  asked[1].second(atlas);
+  EXPECT_EQ(got, 1);
+  EXPECT_EQ(SpriteAtlasManager::Bound("icons"), atlas);
+
+  std::shared_ptr<SpriteAtlas> answered;
+  EXPECT_TRUE(SpriteAtlasManager::RequestAtlas("icons", [&](std::shared_ptr<SpriteAtlas> a) { answered = a; }));
+  EXPECT_EQ(answered, atlas);  // at once, without the handler
+  EXPECT_EQ(asked.size(), 2u);
+  SpriteAtlasManager::SetAtlasRequested({});
+  SpriteAtlasManager::Reset();
+}
+
+class Flags : public SerializedAsset {
+  REDOUBT_CLASS(Flags, SerializedAsset)
+ public:
+  template <class D>
+  static void Declare(D& d) {
+    d.template field<&Self::names>("names");
+    d.template field<&Self::icon>("icon");
+  }
+  std::vector<std::string> names;
+  std::shared_ptr<Texture2D> icon;
+};
+
+class ResourcesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AuthoredClasses::Add<Flags>();
+    saved_ = Application::info().resourcesPath;
+    Application::info().resourcesPath = dir_.path();
+    Resources::ClearCache();
+    testkit::WriteFile(dir_ / "icon.png", ToText(Gradient(6, 4)->EncodeToPNG()));
+    testkit::WriteFile(dir_ / "icon.txt", "the icon's notes");
+    testkit::WriteFile(dir_ / "Config/flags.asset", R"({"class":"Flags","values":{"names":["a"],"icon":{"asset":"icon"}}})");
+    testkit::WriteFile(dir_ / "Config/deep/more.txt", "more");
+    testkit::WriteFile(dir_ / "UI/panel.prefab",
+                       R"({"format":"redoubt-template","version":1,"root":{"name":"Panel"}})");
+    testkit::WriteFile(dir_ / "broken.png", "not a picture");
+    testkit::WriteFile(dir_ / "secret.txt", "outside");
+  }
+  void TearDown() override {
+    Application::info().resourcesPath = saved_;
+    Resources::ClearCache();
+  }
+  testkit::TempDir dir_;
+  std::filesystem::path saved_;
+};
+
+TEST_F(ResourcesTest, LoadPicksTheFileOfTheRequestedTypeAndSharesIt) {
+  auto texture = Resources::Load<Texture2D>("icon");
+  ASSERT_TRUE(texture);
+  EXPECT_EQ(texture->width(), 6);
+  EXPECT_EQ(texture->name(), "icon");
+  EXPECT_EQ(Resources::Load<Texture2D>("icon"), texture);
+  EXPECT_EQ(Resources::Load<TextAsset>("icon")->text(), "the icon's notes");
+  auto sprite = Resources::Load<Sprite>("icon");
+  ASSERT_TRUE(sprite);
+  EXPECT_EQ(sprite->texture(), texture);
+  EXPECT_TRUE(Resources::Load("icon"));  // any type: the first file in name order
+
+  auto flags = Resources::Load<Flags>("Config/flags");
+  ASSERT_TRUE(flags);
+  EXPECT_EQ(flags->names, (std::vector<std::string>{"a"}));
+  EXPECT_EQ(flags->icon, texture);
+  auto panel = Resources::Load<ObjectTemplate>("UI/panel");
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(Resources::Load("UI/panel", GameObject::StaticClass()), panel);
+}
+
+TEST_F(ResourcesTest, MissingResourcesAreQuietAndDamagedOnesAreLogged) {
+  LogCapture log;
+  EXPECT_FALSE(Resources::Load("nothing"));
+  EXPECT_FALSE(Resources::Load<Texture2D>("UI/panel"));
+  EXPECT_TRUE(log.Entries().empty());
+  EXPECT_FALSE(Resources::Load<Texture2D>("broken"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "Resources: 'broken' cannot be loaded: picture 'broken': not a PNG or JPEG picture"));
+}
+
+TEST_F(ResourcesTest, PathsThatLeaveTheFolderAreRefused) {
+  Application::info().resourcesPath = dir_ / "UI";
+  for (const char* path : {"../secret", "/etc/hostname", "UI/../../secret", "./panel", "", "a//b", "..\\secret"}) {
+    std::string error;
+    EXPECT_FALSE(Resources::Load(path, Object::StaticClass(), &error)) << path;
+    EXPECT_NE(error.find("is not a resource path"), std::string::npos) << path << ": " << error;
+  }
+  EXPECT_TRUE(Resources::Load("panel"));
+}
+
+TEST_F(ResourcesTest, LoadAllTakesTheFolderAndItsSubfoldersInPathOrder) {
+  auto texts = Resources::LoadAll<TextAsset>("Config");
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0]->text(), "more");
+  auto everything = Resources::LoadAll("Config");
+  ASSERT_EQ(everything.size(), 2u);
+  EXPECT_TRUE(std::dynamic_pointer_cast<TextAsset>(everything[0]));  // Config/deep/more before Config/flags
+  EXPECT_TRUE(std::dynamic_pointer_cast<Flags>(everything[1]));
+  EXPECT_TRUE(Resources::LoadAll("../").empty());
+}
+
+}  // namespace
