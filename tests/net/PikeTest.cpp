@@ -160,11 +160,14 @@ TEST(Pike, AgreesWithThePlainReference) {
   }
 }
 
-TEST(Pike, GenerateKeepsTheGeneratorsInStepWithTheirDescription) {
-  // The block maker keeps generator state in registers; after it, the stored state must be exactly
-  // what stepping the generators one by one gives.
+// The block maker keeps generator state in registers; after it, the stored state must be exactly
+// what stepping the generators one by one gives. With lags changed by hand it takes a plain path.
+class PikeGenerate : public ::testing::TestWithParam<int> {};
+
+TEST_P(PikeGenerate, KeepsTheGeneratorsInStepWithTheirDescription) {
   const auto fast = Seeded(0xC0FFEEu, 0x9E3779B9u);
   const auto slow = Seeded(0xC0FFEEu, 0x9E3779B9u);
+  if (GetParam() != 0) fast->addikey[1].dis2 = slow->addikey[1].dis2 = GetParam();
   for (int block = 0; block < 3; ++block) {
     Pike::ctx_generate(*fast);
     uint8_t expected[4096];
@@ -185,6 +188,8 @@ TEST(Pike, GenerateKeepsTheGeneratorsInStepWithTheirDescription) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lags, PikeGenerate, ::testing::Values(0, 11));
 
 }  // namespace
 }  // namespace redoubt
