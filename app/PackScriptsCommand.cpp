@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/Commands.h"
-#include "app/ScriptPacking.h"
+#include "resources/ScriptPacking.h"
 #include "app/Settings.h"
 
 namespace app {
@@ -16,14 +16,14 @@ struct PackOptions {
 
 int Pack(const PackOptions& o) {
   LoadSettings(o.settings);
-  auto scripts = PackScripts(o.source, o.output);
+  auto scripts = redoubt::PackScripts(o.source, o.output);
   std::printf("packed %zu scripts into %s\n", scripts.size(), o.output.c_str());
   if (!o.resources.empty()) {
-    PackScripts(o.source, o.resources);
+    redoubt::PackScripts(o.source, o.resources);
     std::printf("packed %zu built-in script assets into %s\n", scripts.size(), o.resources.c_str());
   }
   if (!o.macro.empty()) {
-    PackMacro(o.macro, std::filesystem::path(o.output) / "macro.bytes");
+    redoubt::PackMacro(o.macro, std::filesystem::path(o.output) / "macro.bytes");
     std::printf("packed the macro script %s\n", o.macro.c_str());
   }
   return 0;

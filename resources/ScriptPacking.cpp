@@ -1,4 +1,4 @@
-#include "app/ScriptPacking.h"
+#include "resources/ScriptPacking.h"
 
 #include <algorithm>
 #include <fstream>
@@ -11,7 +11,7 @@
 
 namespace fs = std::filesystem;
 
-namespace app {
+namespace redoubt {
 namespace {
 
 std::string ReadText(const fs::path& file) {
@@ -32,8 +32,8 @@ void WriteBytes(const fs::path& file, const std::string& bytes) {
 }  // namespace
 
 std::string PackScriptBytes(const std::string& source, const std::string& key) {
-  engine::Bytes packed = redoubt::LuaZipHelper::GetCompressBytes(engine::AsBytes(source));
-  redoubt::CustomCryptograph::Encrypt(packed, key);
+  engine::Bytes packed = LuaZipHelper::GetCompressBytes(engine::AsBytes(source));
+  CustomCryptograph::Encrypt(packed, key);
   return engine::ToText(packed);
 }
 
@@ -43,13 +43,13 @@ std::vector<PackedScript> PackScripts(const fs::path& source, const fs::path& ou
   for (const auto& entry : fs::recursive_directory_iterator(source))
     if (entry.is_regular_file() && entry.path().extension() == ".lua") files.push_back(entry.path());
   std::sort(files.begin(), files.end());
-  const std::string key = redoubt::CustomCryptograph::ScriptKey();
+  const std::string key = CustomCryptograph::ScriptKey();
   std::vector<PackedScript> packed;
   for (const fs::path& file : files) {
     std::string name = fs::relative(file, source).replace_extension().generic_string();
     std::string pointed = name;
     std::replace(pointed.begin(), pointed.end(), '/', '.');
-    fs::path output = outputDir / (redoubt::QuobeALG::EncodeHexString(pointed) + ".bytes");
+    fs::path output = outputDir / (QuobeALG::EncodeHexString(pointed) + ".bytes");
     WriteBytes(output, PackScriptBytes(ReadText(file), key));
     packed.push_back({name, output});
   }
@@ -57,7 +57,7 @@ std::vector<PackedScript> PackScripts(const fs::path& source, const fs::path& ou
 }
 
 void PackMacro(const fs::path& source, const fs::path& output) {
-  WriteBytes(output, PackScriptBytes(ReadText(source), redoubt::CustomCryptograph::MacroKey()));
+  WriteBytes(output, PackScriptBytes(ReadText(source), CustomCryptograph::MacroKey()));
 }
 
-}  // namespace app
+}  // namespace redoubt

@@ -1,4 +1,4 @@
-// Script packing for the content tools: plain Lua files become the host's script files.
+// Script packing, part of the content tools: plain Lua files become the host's script files.
 //
 // A file <src>/ui/login.lua is the script "ui/login"; its file name is the hex of "ui.login" with
 // ".bytes", its content the gzip of the source enciphered with the script key. The macro script is
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace redoubt {
 
 struct PackedScript {
   std::string name;               // "ui/login"
@@ -24,4 +24,4 @@ void PackMacro(const std::filesystem::path& source, const std::filesystem::path&
 // The packed bytes of one script source under `key`.
 std::string PackScriptBytes(const std::string& source, const std::string& key);
 
-}  // namespace app
+}  // namespace redoubt
