@@ -9,6 +9,8 @@
 // the data but runs past its end throws std::out_of_range. Writes do nothing unless `storing`; one
 // that would pass the end of the buffer throws std::out_of_range and writes none of its own bytes.
 //
+// A nil text or byte array from Lua is refused by the binding before any of these run.
+//
 // No lock: one thread at a time (the script until Send, then the connection's send thread). A sent
 // packet belongs to the connection, which enciphers its bytes in place.
 #pragma once
