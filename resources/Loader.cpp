@@ -24,6 +24,11 @@ void PrepareForDelivery(const std::shared_ptr<engine::Object>& asset) {
   if (auto* tpl = dynamic_cast<engine::ObjectTemplate*>(asset.get())) tpl->SetActive(false);
 }
 
+// A function rather than a braced temporary inside co_await: GCC 12 destroys such a temporary twice.
+engine::WaitUntil SceneOpened(const std::string& path) {
+  return engine::WaitUntil{[path] { return engine::Engine::Current().scenes().IsSceneLoaded(path); }};
+}
+
 }  // namespace
 
 Loader* Loader::Existing() { return SingtonMng::Contains<Loader>() ? instance() : nullptr; }
@@ -258,7 +263,7 @@ void Loader::LoadScene(const std::string& name, std::function<void()> comp) {
           return;
         }
         sceneKeyMap[name] = paths.front();
-        if (Loader* loader = Existing()) loader->StartTask(OpenScene(paths.front(), comp));
+        instance()->StartTask(OpenScene(paths.front(), comp));
       },
       nullptr);
 }
@@ -266,7 +271,7 @@ void Loader::LoadScene(const std::string& name, std::function<void()> comp) {
 engine::FrameTask Loader::OpenScene(std::string path, std::function<void()> comp) {
   auto& scenes = engine::Engine::Current().scenes();
   scenes.LoadSceneAdditive(path);
-  co_await engine::WaitUntil{[path] { return engine::Engine::Current().scenes().IsSceneLoaded(path); }};
+  co_await SceneOpened(path);
   if (comp) comp();
 }
 
