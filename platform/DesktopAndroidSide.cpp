@@ -190,7 +190,10 @@ void DesktopAndroidSide::AddMethods() {
     auto address = FirstHardwareAddress();
     if (!address) return std::string("02:00:00:00:00:00");  // what phones answer when the address is hidden
     std::string text = HardwareAddressText(address), out;
-    for (size_t i = 0; i < text.size(); i += 2) out += (i ? ":" : "") + text.substr(i, 2);
+    for (size_t i = 0; i < text.size(); i += 2) {
+      if (i) out += ':';
+      out.append(text, i, 2);
+    }
     return out;
   });
   Add(kNapi, "getMetaDataValue", R::String, [this, reader](auto args) -> JavaValue {
