@@ -31,7 +31,7 @@ template <class T>
 T* CheckSelf(lua_State* L, int level) {
   BoxHeader* h = ToBox(L, 1);
   if constexpr (kEngineObject<T>) {
-    if (h && h->kind == BoxKind::Object && IsA(h->cls, T::StaticClass())) {
+    if (h && h->kind == BoxKind::Object && IsA(static_cast<ObjectBox*>(h), T::StaticClass())) {
       if (engine::Object* o = static_cast<ObjectBox*>(h)->ref.get()) return static_cast<T*>(o);
       RaiseDestroyed(L, level);
     }

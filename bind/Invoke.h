@@ -40,16 +40,36 @@ struct Sig<R (C::*)(P...) const noexcept> : Sig<R (C::*)(P...)> {};
 template <auto F>
 inline constexpr bool kRawLua = std::is_same_v<decltype(F), int (*)(lua_State*)>;
 
-// 0 when every parameter fits, else the stack index of the first that does not.
+// A number parameter whose check may follow its conversion (see Value::kFused).
+template <class P, class D = std::remove_cv_t<std::remove_reference_t<P>>>
+struct FusedParam
+    : std::bool_constant<(std::is_integral_v<D> && !std::is_same_v<D, bool> && sizeof(D) <= 4) ||
+                         std::is_floating_point_v<D> || std::is_enum_v<D>> {};
+
+// When every parameter's storage is trivially destructible, number parameters are converted first
+// and checked after (nothing needs destruction if that check raises): one API call per number.
+template <class... P>
+inline constexpr bool kFusedCall = (std::is_trivially_destructible_v<Param<P>> && ...);
+
+// 0 when every parameter fits, else the stack index of the first that does not. `skipFused` leaves
+// the fused number parameters to the check after conversion.
 template <class... P, size_t... I>
-int FirstBadArg([[maybe_unused]] lua_State* L, [[maybe_unused]] int base, std::index_sequence<I...>) {
+int FirstBadArg([[maybe_unused]] lua_State* L, [[maybe_unused]] int base, std::index_sequence<I...>,
+                [[maybe_unused]] bool skipFused = false) {
   int bad = 0;
-  ((bad == 0 && !Param<P>::Is(L, base + static_cast<int>(I)) ? (bad = base + static_cast<int>(I)) : 0), ...);
+  ((bad == 0 && !(skipFused && FusedParam<P>::value) && !Param<P>::Is(L, base + static_cast<int>(I))
+        ? (bad = base + static_cast<int>(I))
+        : 0),
+   ...);
   return bad;
 }
 template <class... P>
-int FirstBadArg(lua_State* L, int base, std::tuple<P...>*) {
-  return FirstBadArg<P...>(L, base, std::index_sequence_for<P...>{});
+int FirstBadArg(lua_State* L, int base, std::tuple<P...>*, bool skipFused = false) {
+  return FirstBadArg<P...>(L, base, std::index_sequence_for<P...>{}, skipFused);
+}
+template <class... P>
+constexpr bool IsFusedCall(std::tuple<P...>*) {
+  return kFusedCall<P...>;
 }
 template <class... P>
 const char* ExpectedAt(int index, std::tuple<P...>*) {
@@ -57,10 +77,23 @@ const char* ExpectedAt(int index, std::tuple<P...>*) {
   return names[index];
 }
 
+template <class P>
+bool FusedValueBad(lua_State* L, int i, Param<P>& p) {
+  if constexpr (FusedParam<P>::value) return p.value == decltype(p.value){} && !lua_isnumber(L, i);
+  else return false;
+}
+
 // Converts the arguments, calls `f` and pushes its result; returns the number of results.
 template <class R, class... P, class F, size_t... I>
-int CallConverted([[maybe_unused]] lua_State* L, [[maybe_unused]] int base, F&& f, std::index_sequence<I...>) {
+int CallConverted([[maybe_unused]] lua_State* L, [[maybe_unused]] int base, [[maybe_unused]] int level, F&& f,
+                  std::index_sequence<I...>) {
   std::tuple<Param<P>...> params{Param<P>(L, base + static_cast<int>(I))...};
+  if constexpr (kFusedCall<P...>) {
+    int bad = 0;
+    ((bad == 0 && FusedValueBad<P>(L, base + static_cast<int>(I), std::get<I>(params)) ? (bad = base + static_cast<int>(I)) : 0),
+     ...);
+    if (bad) RaiseBadArg(L, level, bad, bad - base + 1, ExpectedAt(bad - base, static_cast<std::tuple<P...>*>(nullptr)));
+  }
   if constexpr (std::is_void_v<R>) {
     f(std::get<I>(params).get()...);
     return 0;
@@ -70,8 +103,8 @@ int CallConverted([[maybe_unused]] lua_State* L, [[maybe_unused]] int base, F&& 
   }
 }
 template <class R, class... P, class F>
-int CallConverted(lua_State* L, int base, F&& f, std::tuple<P...>*) {
-  return CallConverted<R, P...>(L, base, std::forward<F>(f), std::index_sequence_for<P...>{});
+int CallConverted(lua_State* L, int base, int level, F&& f, std::tuple<P...>*) {
+  return CallConverted<R, P...>(L, base, level, std::forward<F>(f), std::index_sequence_for<P...>{});
 }
 
 // Runs `body`; a C++ exception becomes a Lua error with the host's message.
@@ -91,9 +124,10 @@ int Guarded(lua_State* L, int level, F&& body) {
 template <class S, class F>
 int Invoke(lua_State* L, int base, int level, F&& f) {
   using Params = typename S::Params;
-  if (int bad = FirstBadArg(L, base, static_cast<Params*>(nullptr)))
+  constexpr bool kFused = IsFusedCall(static_cast<Params*>(nullptr));
+  if (int bad = FirstBadArg(L, base, static_cast<Params*>(nullptr), kFused))
     RaiseBadArg(L, level, bad, bad - base + 1, ExpectedAt(bad - base, static_cast<Params*>(nullptr)));
-  return Guarded(L, level, [&] { return CallConverted<typename S::Ret>(L, base, f, static_cast<Params*>(nullptr)); });
+  return Guarded(L, level, [&] { return CallConverted<typename S::Ret>(L, base, level, f, static_cast<Params*>(nullptr)); });
 }
 
 }  // namespace bind::detail

@@ -46,6 +46,7 @@ inline uintptr_t TagFor(const void* box) { return reinterpret_cast<uintptr_t>(bo
 // An engine object: a weak reference, so a destroyed object reads null and never dangles.
 struct ObjectBox : BoxHeader {
   engine::Weak<engine::Object> ref;
+  const engine::ClassInfo* const* chain;  // the dynamic class's ancestors by depth (ChainOf)
 };
 // A plain host class: the userdata shares ownership of the C++ object.
 struct PlainBox : BoxHeader {
@@ -73,10 +74,12 @@ Box* ToBoxOf(lua_State* L, int idx, BoxKind kind) {
   return h && h->kind == kind ? static_cast<Box*>(h) : nullptr;
 }
 
-inline bool IsA(const engine::ClassInfo* cls, const engine::ClassInfo& target) {
-  if (cls == &target) return true;
-  for (int steps = cls->depth - target.depth; steps > 0; --steps) cls = cls->base;
-  return cls == &target;
+// chain[d] is the ancestor of `cls` at depth d (chain[cls->depth] == cls); made once per class.
+const engine::ClassInfo* const* ChainOf(const engine::ClassInfo& cls);
+
+// One comparison however deep the class is below `target`.
+inline bool IsA(const ObjectBox* box, const engine::ClassInfo& target) {
+  return target.depth <= box->cls->depth && box->chain[target.depth] == &target;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -38,6 +38,13 @@ namespace {
 // ---------------------------------------------------------------------------------------------------
 // Script loading
 // ---------------------------------------------------------------------------------------------------
+std::string ChunkName(std::string_view name) {
+  if (!name.empty() && (name[0] == '@' || name[0] == '=')) return std::string(name);
+  std::string chunk(1, '@');  // built by append: GCC 12 misreads "@" + name as an overlapping copy
+  chunk.append(name);
+  return chunk;
+}
+
 enum class Load { Loaded, NotFound, Failed };
 
 // Loaded: the chunk is on the stack; Failed: the message is; NotFound: nothing is.
@@ -59,7 +66,7 @@ Load LoadScript(lua_State* L, std::string_view name) {
       return Load::Failed;
     }
     if (!bytes) return Load::NotFound;
-    std::string chunk = "@" + script;
+    std::string chunk = ChunkName(script);
     status = luaL_loadbuffer(L, reinterpret_cast<const char*>(bytes->data()), bytes->size(), chunk.c_str());
   }
   return status == 0 ? Load::Loaded : Load::Failed;
@@ -427,10 +434,6 @@ void InstallRuntime(lua_State* L, Context& c) {
   lua_pop(L, 2);
 }
 
-std::string ChunkName(std::string_view name) {
-  if (!name.empty() && (name[0] == '@' || name[0] == '=')) return std::string(name);
-  return "@" + std::string(name);
-}
 
 }  // namespace
 

@@ -184,6 +184,20 @@ Box* NewBox(lua_State* L, BoxKind kind, const engine::ClassInfo* cls, int metaRe
   return box;
 }
 
+}  // namespace
+
+const engine::ClassInfo* const* ChainOf(const engine::ClassInfo& cls) {
+  // Class records live for the process, so their chains do too. Frame loop only.
+  static std::unordered_map<const engine::ClassInfo*, std::unique_ptr<const engine::ClassInfo*[]>> chains;
+  auto& chain = chains[&cls];
+  if (!chain) {
+    chain = std::make_unique<const engine::ClassInfo*[]>(static_cast<size_t>(cls.depth) + 1);
+    for (const engine::ClassInfo* k = &cls; k; k = k->base) chain[static_cast<size_t>(k->depth)] = k;
+  }
+  return chain.get();
+}
+
+namespace {
 int MetatableFor(Context& c, const engine::ClassInfo& cls) {
   if (auto it = c.metatableFor.find(&cls); it != c.metatableFor.end()) return it->second;
   int meta = c.objectFallbackMeta;
@@ -215,6 +229,7 @@ void PushObject(lua_State* L, engine::Object* object) {
   const engine::ClassInfo& cls = object->GetClass();
   auto* box = NewBox<ObjectBox>(L, BoxKind::Object, &cls, MetatableFor(c, cls));
   box->ref = engine::Weak<engine::Object>(object);
+  box->chain = ChainOf(cls);
   lua_pushvalue(L, -1);
   lua_rawseti(L, -3, id);
   lua_remove(L, -2);

@@ -57,10 +57,14 @@ struct Value<bool> {
   static const char* Expected() { return "boolean"; }
 };
 
-// Integers up to 32 bits: a number truncated toward zero, then wrapped to the width (as the bit library).
+// Numbers: a Lua number, or a text Lua converts to one (as the standard library takes them).
+// kFused: the check can follow the conversion (a 0 from lua_tonumber is then checked), one call.
+//
+// Integers up to 32 bits: truncated toward zero, then wrapped to the width (as the bit library).
 template <class T>
 struct Value<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> && sizeof(T) <= 4>> {
-  static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TNUMBER; }
+  static constexpr bool kFused = true;
+  static bool Is(lua_State* L, int i) { return lua_isnumber(L, i) != 0; }
   static T Get(lua_State* L, int i) {
     double d = lua_tonumber(L, i);
     int64_t t = (d > -9.2e18 && d < 9.2e18) ? static_cast<int64_t>(d) : 0;
@@ -94,7 +98,8 @@ struct Value<T, std::enable_if_t<std::is_integral_v<T> && sizeof(T) == 8>> {
 
 template <class T>
 struct Value<T, std::enable_if_t<std::is_floating_point_v<T>>> {
-  static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TNUMBER; }
+  static constexpr bool kFused = true;
+  static bool Is(lua_State* L, int i) { return lua_isnumber(L, i) != 0; }
   static T Get(lua_State* L, int i) { return static_cast<T>(lua_tonumber(L, i)); }
   static void Push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
   static const char* Expected() { return "number"; }
@@ -104,7 +109,8 @@ struct Value<T, std::enable_if_t<std::is_floating_point_v<T>>> {
 template <class T>
 struct Value<T, std::enable_if_t<std::is_enum_v<T>>> {
   using U = std::underlying_type_t<T>;
-  static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TNUMBER; }
+  static constexpr bool kFused = true;
+  static bool Is(lua_State* L, int i) { return lua_isnumber(L, i) != 0; }
   static T Get(lua_State* L, int i) { return static_cast<T>(Value<U>::Get(L, i)); }
   static void Push(lua_State* L, T v) { Value<U>::Push(L, static_cast<U>(v)); }
   static const char* Expected() { return "number (enum)"; }
@@ -226,7 +232,7 @@ struct Value<T*, std::enable_if_t<detail::kEngineObject<T>>> {
   static bool Is(lua_State* L, int i) {
     if (lua_isnoneornil(L, i)) return true;
     auto* b = ToBoxOf<ObjectBox>(L, i, BoxKind::Object);
-    return b && IsA(b->cls, T::StaticClass());
+    return b && IsA(b, T::StaticClass());
   }
   static T* Get(lua_State* L, int i) {
     auto* b = ToBoxOf<ObjectBox>(L, i, BoxKind::Object);
