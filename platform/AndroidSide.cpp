@@ -1,6 +1,7 @@
 #include "platform/AndroidSide.h"
 
-#include "engine/Application.h"
+#include <utility>
+
 #include "platform/DesktopAndroidSide.h"
 
 namespace redoubt {
@@ -13,11 +14,7 @@ std::shared_ptr<AndroidSide>& Installed() {
 
 AndroidSide& AndroidSide::Current() {
   auto& side = Installed();
-  if (!side) {
-    DesktopAndroidSide::Options options;
-    options.dataFolder = engine::Application::info().persistentDataPath;
-    side = std::make_shared<DesktopAndroidSide>(std::move(options));
-  }
+  if (!side) side = std::make_shared<DesktopAndroidSide>(DesktopAndroidSide::Options{});
   return *side;
 }
 

@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 
+#include "engine/Application.h"
 #include "engine/Clipboard.h"
 #include "engine/Log.h"
 #include "platform/NativeMessages.h"
@@ -68,7 +69,7 @@ std::string EnvironmentLocale() {
 DesktopAndroidSide::DesktopAndroidSide(Options options) : options_(std::move(options)) { AddMethods(); }
 
 DesktopAndroidSide::~DesktopAndroidSide() {
-  std::vector<std::jthread> movies;
+  std::vector<Movie> movies;
   {
     std::lock_guard lock(movieMutex_);
     movies.swap(movies_);
@@ -172,14 +173,14 @@ void DesktopAndroidSide::AddMethods() {
   Add(kNapi, "getDiskFreeSizeMB", R::Int, [this, reader](auto args) -> JavaValue {
     reader("getDiskFreeSizeMB", args, 0);
     std::error_code ec;
-    auto space = std::filesystem::space(options_.dataFolder, ec);
+    auto space = std::filesystem::space(DataFolder(), ec);
     if (ec) throw AndroidException("java.io.IOException: " + ec.message());
     auto mb = space.available / (1024 * 1024);
     return static_cast<int>(std::min<std::uintmax_t>(mb, INT_MAX));
   });
   Add(kNapi, "getCachePath", R::String, [this, reader](auto args) -> JavaValue {
     reader("getCachePath", args, 0);
-    auto folder = options_.dataFolder / "cache";
+    auto folder = DataFolder() / "cache";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) throw AndroidException("java.io.IOException: " + ec.message());
@@ -307,7 +308,9 @@ void DesktopAndroidSide::Answer(const std::string& receiverKey, std::string json
 std::string DesktopAndroidSide::DeviceId() {
   std::lock_guard lock(mutex_);
   if (!deviceId_.empty()) return deviceId_;
-  auto file = options_.dataFolder / "device_id";
+  auto folder = DataFolder();
+  if (folder.empty()) throw AndroidException("java.io.IOException: the application has no data folder");
+  auto file = folder / "device_id";
   std::ifstream in(file);
   std::string stored;
   if (in && std::getline(in, stored) && stored.size() == 32 &&
@@ -322,7 +325,7 @@ std::string DesktopAndroidSide::DeviceId() {
   }
   deviceId_ = id.str();
   std::error_code ec;
-  std::filesystem::create_directories(options_.dataFolder, ec);
+  std::filesystem::create_directories(folder, ec);
   auto temporary = file;
   temporary += ".tmp";
   {
@@ -335,18 +338,25 @@ std::string DesktopAndroidSide::DeviceId() {
   return deviceId_;
 }
 
+std::filesystem::path DesktopAndroidSide::DataFolder() const {
+  return options_.dataFolder.empty() ? engine::Application::info().persistentDataPath : options_.dataFolder;
+}
+
 void DesktopAndroidSide::PlayMovie(std::shared_ptr<AndroidEventListener> listener) {
   ++moviesPlaying_;
   auto duration = std::chrono::duration<double>(options_.movieSeconds);
+  auto done = std::make_shared<std::atomic<bool>>(false);
   std::lock_guard lock(movieMutex_);
-  movies_.emplace_back([this, listener = std::move(listener), duration](std::stop_token stop) {
-    {
-      std::unique_lock wait(movieMutex_);
-      movieWake_.wait_for(wait, stop, duration, [] { return false; });
-    }
-    --moviesPlaying_;
-    if (!stop.stop_requested()) listener->callback("finish");
-  });
+  std::erase_if(movies_, [](const Movie& m) { return m.done->load(); });  // joins threads that have ended
+  movies_.push_back({done, std::jthread([this, listener = std::move(listener), duration, done](std::stop_token stop) {
+                       {
+                         std::unique_lock wait(movieMutex_);
+                         movieWake_.wait_for(wait, stop, duration, [] { return false; });
+                       }
+                       --moviesPlaying_;
+                       if (!stop.stop_requested()) listener->callback("finish");
+                       done->store(true);
+                     })});
 }
 
 }  // namespace redoubt

@@ -33,7 +33,7 @@ namespace redoubt {
 class DesktopAndroidSide : public AndroidSide {
  public:
   struct Options {
-    std::filesystem::path dataFolder;
+    std::filesystem::path dataFolder;  // empty: the application's data folder at the time of each call
     double movieSeconds = 0.5;
     std::map<std::string, std::string> metaData;  // the app's meta-data values by key
   };
@@ -59,6 +59,7 @@ class DesktopAndroidSide : public AndroidSide {
   void AddMethods();
   void Add(std::string_view className, std::string_view method, JavaResult result, Handler handler);
 
+  std::filesystem::path DataFolder() const;
   std::string DeviceId();
   void PlayMovie(std::shared_ptr<AndroidEventListener> listener);
   void Answer(const std::string& receiverKey, std::string json);
@@ -70,7 +71,11 @@ class DesktopAndroidSide : public AndroidSide {
   std::map<std::string, std::pair<std::string, std::string>> receivers_;  // by Android class: object, method
   std::mutex movieMutex_;
   std::condition_variable_any movieWake_;  // never notified: only a stop request ends a wait early
-  std::vector<std::jthread> movies_;
+  struct Movie {
+    std::shared_ptr<std::atomic<bool>> done;
+    std::jthread thread;
+  };
+  std::vector<Movie> movies_;
   std::atomic<int> moviesPlaying_{0};
 };
 

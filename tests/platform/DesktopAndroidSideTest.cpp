@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "engine/Application.h"
 #include "engine/AudioListener.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -68,6 +69,17 @@ TEST_F(DesktopAndroidSideTest, TheDeviceIdStaysTheSameForADataFolder) {
   testkit::TempDir other;
   AndroidSide::Install(MakeSide(other.path()));
   EXPECT_NE(Text("getDeviceId", {std::string("mi7")}), id);
+}
+
+TEST_F(DesktopAndroidSideTest, WithoutAnInstalledSideTheDesktopOneUsesTheApplicationsDataFolder) {
+  auto previousData = engine::Application::info().persistentDataPath;
+  testkit::TempDir appData;
+  engine::Application::info().persistentDataPath = appData.path();
+  AndroidSide::Install(nullptr);
+  std::string id = Text("getDeviceId", {std::string("mi7")});
+  EXPECT_EQ(testkit::ReadFile(appData / "device_id"), id + "\n");
+  EXPECT_EQ(Text("getCachePath"), (appData / "cache").generic_string());
+  engine::Application::info().persistentDataPath = previousData;
 }
 
 TEST_F(DesktopAndroidSideTest, ADamagedStoredIdIsReplaced) {
