@@ -103,23 +103,27 @@ std::optional<engine::Bytes> Packet::ReadBlock() {
 
 // ---- writing ----
 
-void Packet::WriteRaw(const uint8_t* bytes, size_t count) {
+uint8_t* Packet::Reserve(size_t count) {
   const size_t at = static_cast<size_t>(offset_);
   if (offset_ < 0 || at > data_.size() || data_.size() - at < count)
     throw std::out_of_range("Packet: writing " + std::to_string(count) + " bytes at offset " + std::to_string(offset_) +
                             " passes the end of the " + std::to_string(data_.size()) + "-byte buffer");
-  if (count > 0) std::memcpy(data_.data() + at, bytes, count);
   offset_ += static_cast<int32_t>(count);
   size_ += static_cast<int32_t>(count);
+  return data_.data() + at;
+}
+
+void Packet::WriteRaw(const uint8_t* bytes, size_t count) {
+  uint8_t* at = Reserve(count);
+  if (count > 0) std::memcpy(at, bytes, count);
 }
 
 template <class T>
 void Packet::WriteBigEndian(T value) {
   if (!storing_) return;
   const auto v = static_cast<std::make_unsigned_t<T>>(value);
-  uint8_t bytes[sizeof(T)];
-  for (size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<uint8_t>(v >> (8 * (sizeof(T) - 1 - i)));
-  WriteRaw(bytes, sizeof(T));
+  uint8_t* at = Reserve(sizeof(T));
+  for (size_t i = 0; i < sizeof(T); ++i) at[i] = static_cast<uint8_t>(v >> (8 * (sizeof(T) - 1 - i)));
 }
 
 void Packet::WriteByte(uint8_t value) { WriteBigEndian(value); }

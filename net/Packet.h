@@ -118,6 +118,7 @@ class Packet {
   T ReadBigEndian();
   template <class T>
   void WriteBigEndian(T value);
+  uint8_t* Reserve(size_t count);  // room for a write, or out_of_range
   void WriteRaw(const uint8_t* bytes, size_t count);
 
   engine::Bytes data_;
