@@ -269,14 +269,14 @@ void ConnectionProxy::StartWorkers(uint64_t generation, const std::shared_ptr<Tc
   }
 }
 
-ConnectionProxy::ReadEnd ConnectionProxy::ReadExactly(const std::shared_ptr<TcpSocket>& socket, uint8_t* data,
-                                                      size_t size, size_t& got, std::string& error) {
+ConnectionProxy::ReadEnd ConnectionProxy::ReadExactly(const std::shared_ptr<TcpSocket>& socket, StreamReader& stream,
+                                                      uint8_t* data, size_t size, size_t& got, std::string& error) {
   got = 0;
   while (got < size) {
     if (client_.load() != socket) return ReadEnd::Disconnected;
     size_t n;
     try {
-      n = socket->ReadSome(data + got, size - got);
+      n = stream.ReadSome(data + got, size - got);
     } catch (const std::exception& e) {
       error = e.what();
       return ReadEnd::Failed;
@@ -293,8 +293,9 @@ void ConnectionProxy::ReceiveWorker(uint64_t generation, std::shared_ptr<TcpSock
   engine::Bytes body(kInitialBodyBuffer);
   size_t got = 0;
   std::string error;
+  StreamReader stream(*socket);
 
-  switch (ReadExactly(socket, body.data(), 12, got, error)) {
+  switch (ReadExactly(socket, stream, body.data(), 12, got, error)) {
     case ReadEnd::Done: break;
     case ReadEnd::Disconnected: return HandleError(generation, "[NET]  stream.Read, Error nread(" + Str(got) + ") != size_int(8) ");
     case ReadEnd::NoBytes: return HandleError(generation, kNoBytes);
@@ -316,7 +317,7 @@ void ConnectionProxy::ReceiveWorker(uint64_t generation, std::shared_ptr<TcpSock
   }
 
   while (status_.load() == WorkingStatus::Working && IsCurrent(generation)) {
-    switch (ReadExactly(socket, header, 4, got, error)) {
+    switch (ReadExactly(socket, stream, header, 4, got, error)) {
       case ReadEnd::Done: break;
       case ReadEnd::Disconnected: return HandleError(generation, "[NET]  stream.Read, Error nread(" + Str(got) + ") != size_int(4) ");
       case ReadEnd::NoBytes: return HandleError(generation, kNoBytes);
@@ -329,7 +330,7 @@ void ConnectionProxy::ReceiveWorker(uint64_t generation, std::shared_ptr<TcpSock
                                          std::to_string(limits.maxFrame));
     auto size = static_cast<size_t>(length);
     if (size > body.size()) body = engine::Bytes(size);
-    switch (ReadExactly(socket, body.data(), size, got, error)) {
+    switch (ReadExactly(socket, stream, body.data(), size, got, error)) {
       case ReadEnd::Done: break;
       case ReadEnd::Disconnected:
         return HandleError(generation, "[NET] stream.Read, Error nread(" + Str(got) + ") != len(" + Str(size) + ") ");

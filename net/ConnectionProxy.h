@@ -31,6 +31,7 @@
 #include "net/AutoResetEvent.h"
 #include "net/Packet.h"
 #include "net/Pike.h"
+#include "net/StreamReader.h"
 #include "net/SyncQueue.h"
 #include "net/TcpSocket.h"
 #include "net/WorkingStatus.h"
@@ -94,8 +95,8 @@ class ConnectionProxy : public std::enable_shared_from_this<ConnectionProxy> {
   void HandleError(uint64_t generation, const std::string& why);
 
   enum class ReadEnd { Done, Disconnected, NoBytes, Failed };
-  ReadEnd ReadExactly(const std::shared_ptr<TcpSocket>& socket, uint8_t* data, size_t size, size_t& got,
-                      std::string& error);
+  ReadEnd ReadExactly(const std::shared_ptr<TcpSocket>& socket, StreamReader& stream, uint8_t* data, size_t size,
+                      size_t& got, std::string& error);
 
   // Transitions (generation, status, socket, thread handles) happen under this lock; the worker
   // threads read status, socket and contexts through the atomics without it.

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "net/StreamReader.h"
+
 namespace redoubt {
 namespace {
 
@@ -42,8 +44,9 @@ void ServerSession::Run(Handler& handler) {
     handler.OnConnect(*this);
     uint8_t header[4];
     engine::Bytes body;
+    StreamReader stream(*socket_);
     for (;;) {
-      if (!socket_->ReadFull(header, 4)) break;
+      if (!stream.ReadFull(header, 4)) break;
       Pike::ctx_encode(receiveContext_, header, 4);
       auto length = static_cast<int32_t>((uint32_t{header[0]} << 24) | (uint32_t{header[1]} << 16) |
                                          (uint32_t{header[2]} << 8) | header[3]);
@@ -52,7 +55,7 @@ void ServerSession::Run(Handler& handler) {
         break;
       }
       if (body.size() < static_cast<size_t>(length)) body.resize(static_cast<size_t>(length));
-      if (!socket_->ReadFull(body.data(), static_cast<size_t>(length))) {
+      if (!stream.ReadFull(body.data(), static_cast<size_t>(length))) {
         why = "the client left inside a frame";
         break;
       }
