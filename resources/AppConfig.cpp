@@ -12,6 +12,7 @@
 
 #include "engine/Application.h"
 #include "engine/Log.h"
+#include "resources/ContentTools.h"
 #include "resources/CryptographHelper.h"
 #include "resources/Loader.h"
 #include "resources/ManifestSignature.h"
@@ -126,6 +127,7 @@ void AppConfig::OnAfterLoad() {
 }
 
 bool AppConfig::Init() {
+  RegisterResourceClasses();
   instance = Loader::BlockLoadAsset<AppConfig>(configAssetName);
   if (!instance) {
     ExceptionHandler::HandleWorseException("Can not read app config, app can not run any more!");
@@ -183,6 +185,7 @@ bool AppConfig::VerifyAssets(const std::string& folder) {
     if (it->is_regular_file(ec) && it->path().filename() == manifestName) manifests.push_back(it->path());
   if (manifests.size() != 1) return false;
 
+  RegisterResourceClasses();
   std::string error;
   auto manifest = Loader::BlockLoadSignedManifest(manifests.front().string(), &error);
   if (!manifest) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Log.h"
+#include "resources/ContentTools.h"
 #include "resources/Loader.h"
 #include "startup/ExceptionHandler.h"
 
@@ -11,6 +12,7 @@ namespace redoubt {
 std::shared_ptr<AtlasRelative> AtlasRelative::instance;
 
 void AtlasRelative::Init() {
+  RegisterResourceClasses();
   try {
     auto table = Loader::BlockLoadAsset<AtlasRelative>(kAssetName);
     if (!table) {

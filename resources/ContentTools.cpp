@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 
 #include "engine/AssetBundleFormat.h"
@@ -250,7 +251,8 @@ fs::path BuildManifest(const ManifestSources& sources, const fs::path& outFolder
 }
 
 void RegisterResourceClasses() {
-  engine::AuthoredClasses::Add<AppConfig, AtlasRelative, Atlas>();
+  static std::once_flag once;
+  std::call_once(once, [] { engine::AuthoredClasses::Add<AppConfig, AtlasRelative, Atlas>(); });
 }
 
 }  // namespace redoubt

@@ -56,7 +56,8 @@ std::filesystem::path BuildManifest(const ManifestSources& sources, const std::f
                                     std::string* error);
 
 // Adds the serialised-asset classes of this folder (manifest, atlas tables, sprite lists) to the
-// engine's authored classes, so their assets can be read. Safe to call more than once.
+// engine's authored classes, so their assets can be read. The loads that need them call it; safe to
+// call more than once.
 void RegisterResourceClasses();
 
 }  // namespace redoubt

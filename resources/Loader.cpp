@@ -9,6 +9,7 @@
 #include "engine/WebRequest.h"
 #include "resources/AssetBundleManager.h"
 #include "resources/AtlasRelative.h"
+#include "resources/ContentTools.h"
 #include "startup/YieldHelper.h"
 
 namespace redoubt {
@@ -33,7 +34,10 @@ engine::WaitUntil SceneOpened(const std::string& path) {
 
 Loader* Loader::Existing() { return SingtonMng::Contains<Loader>() ? instance() : nullptr; }
 
-void Loader::SingtonInit() { assetMap.clear(); }
+void Loader::SingtonInit() {
+  RegisterResourceClasses();  // atlas lists and tables inside bundles
+  assetMap.clear();
+}
 
 void Loader::OnEnable() {
   // Late-bound atlases: a request for a tag is a shared load of that atlas.
