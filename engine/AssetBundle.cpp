@@ -22,6 +22,7 @@ struct AssetBundle::Data {
 struct AssetBundleCreateRequest::Job {
   std::filesystem::path file;
   Bytes image;
+  std::atomic<float> progress{0};
   std::atomic<bool> ready{false};
   std::shared_ptr<const AssetBundle::Data> data;  // set before `ready`
   std::string error;
@@ -154,15 +155,11 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(Bytes image, std::strin
 namespace {
 std::shared_ptr<AssetBundleCreateRequest> StartCreate(std::shared_ptr<AssetBundleCreateRequest::Job> job) {
   auto request = std::make_shared<AssetBundleCreateRequest>(job);
-  std::weak_ptr<AssetBundleCreateRequest> weak = request;
-  // The job owns its inputs; progress goes through the request only while it exists.
-  WorkerPool::Shared().Submit([job, weak] {
+  WorkerPool::Shared().Submit([job] {
     std::string problem;
     Bytes image = std::move(job->image);
-    bool read = job->file.empty() ||
-                ReadWholeFile(job->file, image, &problem, [&](float p) {
-                  (void)p;  // reading is most of the work; parsing follows
-                });
+    // Reading is most of the work; checking the image follows.
+    bool read = job->file.empty() || ReadWholeFile(job->file, image, &problem, [&](float p) { job->progress = 0.9f * p; });
     if (read) {
       job->data = ParseImage(std::move(image), &problem);
       if (!job->data) problem = (job->file.empty() ? std::string("memory") : job->file.string()) + ": " + problem;
@@ -194,6 +191,7 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromMemoryAsync(Bytes
 AssetBundleCreateRequest::AssetBundleCreateRequest(std::shared_ptr<Job> job) : job_(std::move(job)) {}
 
 bool AssetBundleCreateRequest::Poll() {
+  SetProgress(job_->progress);
   if (!job_->ready.load(std::memory_order_acquire)) return false;
   if (job_->data) bundle_ = AssetBundle::Open(std::move(job_->data), &error_);
   else error_ = job_->error;
@@ -315,11 +313,16 @@ std::shared_ptr<Object> AssetBundle::LoadAssetOnAnyThread(std::string_view name,
 std::shared_ptr<Object> AssetBundle::Lookup(std::string_view name, const ClassInfo& type, int depth) {
   size_t index = 0;
   if (FindEntry(name, type, &index)) return LoadEntry(index, type, depth, nullptr);
-  for (const std::string& dep : data_->toc.dependencies)
-    if (auto other = FindOpen(dep)) {
-      size_t i = 0;
-      if (other->FindEntry(name, type, &i)) return other->LoadEntry(i, type, depth, nullptr);
-    }
+  for (const std::string& dep : data_->toc.dependencies) {
+    auto other = FindOpen(dep);
+    if (!other) continue;
+    size_t i = 0;
+    std::shared_ptr<Object> asset;
+    if (other->FindEntry(name, type, &i)) asset = other->LoadEntry(i, type, depth, nullptr);
+    // The frame loop may have let go of that bundle meanwhile; it must not end here.
+    if (WorkerPool::IsWorkerThread()) AsyncOperation::ReleaseOnFrameLoop(std::move(other));
+    if (asset) return asset;
+  }
   return nullptr;
 }
 
@@ -393,8 +396,9 @@ std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsync(std::string name
   job->type = &type;
   auto self = shared_from_this();
   auto request = std::make_shared<AssetBundleRequest>(self, job);
-  WorkerPool::Shared().Submit([self, job] {
+  WorkerPool::Shared().Submit([self, job]() mutable {
     job->asset = self->LoadAssetOnAnyThread(job->name, *job->type, &job->error);
+    AsyncOperation::ReleaseOnFrameLoop(std::move(self));  // the bundle ends on the frame loop
     job->ready.store(true, std::memory_order_release);
   });
   AsyncOperation::Track(request);
@@ -406,12 +410,13 @@ AssetBundleRequest::AssetBundleRequest(std::shared_ptr<AssetBundle> bundle, std:
 
 bool AssetBundleRequest::Poll() {
   if (!job_->ready.load(std::memory_order_acquire)) return false;
+  auto asset = std::move(job_->asset);  // the worker may still hold the job; the asset stays here
   if (bundle_->unloadedWithObjects()) {
     error_ = "bundle '" + bundle_->bundleName() + "' was unloaded with its assets";
-  } else if (job_->asset && job_->asset->IsDestroyed()) {
+  } else if (asset && asset->IsDestroyed()) {
     asset_ = bundle_->LoadAsset(job_->name, *job_->type, &error_);  // destroyed meanwhile: read again
   } else {
-    asset_ = std::move(job_->asset);
+    asset_ = std::move(asset);
     error_ = std::move(job_->error);
   }
   job_.reset();

@@ -11,7 +11,8 @@
 // it; Unload(false) leaves them to their holders. One bundle of a given name is open at a time.
 //
 // Threads: every function here is frame-loop only; the Async forms read and decode on the worker
-// pool and complete on the frame loop. Scenes of an open bundle can be loaded additively by path
+// pool and complete on the frame loop (objects made there reach other code only through the frame
+// loop, and references the workers let go of are dropped there). Scenes of an open bundle load by path
 // with SceneManager::LoadSceneAdditive. The engine logs nothing here: errors go to the caller.
 #pragma once
 

@@ -1,6 +1,7 @@
 #include "engine/AsyncOperation.h"
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "engine/Engine.h"
@@ -12,6 +13,8 @@ namespace {
 struct Pump {
   std::vector<std::shared_ptr<AsyncOperation>> running;
   Engine* hookedEngine = nullptr;
+  std::mutex releaseMutex;
+  std::vector<std::shared_ptr<const void>> toRelease;  // handed over by workers
 };
 Pump& ThePump() {
   static Pump pump;
@@ -75,8 +78,22 @@ void AsyncOperation::Finish() {
   }
 }
 
+void AsyncOperation::ReleaseOnFrameLoop(std::shared_ptr<const void> last) {
+  if (!last) return;
+  Pump& pump = ThePump();
+  std::lock_guard lock(pump.releaseMutex);
+  pump.toRelease.push_back(std::move(last));
+}
+
 void AsyncOperation::PollAll() {
   Pump& pump = ThePump();
+  {
+    std::vector<std::shared_ptr<const void>> released;
+    {
+      std::lock_guard lock(pump.releaseMutex);
+      released.swap(pump.toRelease);
+    }
+  }
   // Callbacks may start operations (appended, polled from the next round on) or drop them.
   size_t count = pump.running.size();
   for (size_t i = 0; i < count && i < pump.running.size(); ++i) {

@@ -43,6 +43,9 @@ class AsyncOperation : public std::enable_shared_from_this<AsyncOperation> {
   // One polling round over every running operation; the engine runs it once per frame.
   static void PollAll();
   static size_t RunningCount();
+  // Hands a last reference over to the frame loop, which drops it on its next polling round: objects
+  // with weak references must not be destroyed on a worker. Safe on any thread.
+  static void ReleaseOnFrameLoop(std::shared_ptr<const void> last);
   // Starts polling an operation (its factory calls this once the work is started).
   static void Track(const std::shared_ptr<AsyncOperation>& operation);
 

@@ -7,7 +7,7 @@ namespace engine {
 SpriteAtlas::SpriteAtlas(std::string tag, std::vector<std::shared_ptr<Sprite>> sprites)
     : Object(tag), tag_(std::move(tag)), sprites_(std::move(sprites)) {}
 
-std::shared_ptr<Sprite> SpriteAtlas::GetSprite(std::string_view name) const {
+std::shared_ptr<Sprite> SpriteAtlas::GetSprite(const std::string& name) const {
   for (auto& s : sprites_)
     if (s && s->name() == name) return s;
   return nullptr;

@@ -35,7 +35,7 @@ class SpriteAtlas : public Object {
   const std::string& tag() const { return tag_; }
   int spriteCount() const { return static_cast<int>(sprites_.size()); }
   // The first sprite of that name, or null.
-  std::shared_ptr<Sprite> GetSprite(std::string_view name) const;
+  std::shared_ptr<Sprite> GetSprite(const std::string& name) const;
   const std::vector<std::shared_ptr<Sprite>>& sprites() const { return sprites_; }
 
  private:

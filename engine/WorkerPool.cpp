@@ -5,6 +5,11 @@
 #include "engine/Log.h"
 
 namespace engine {
+namespace {
+thread_local bool onWorker = false;
+}
+
+bool WorkerPool::IsWorkerThread() { return onWorker; }
 
 WorkerPool& WorkerPool::Shared() {
   static WorkerPool pool(std::clamp(std::thread::hardware_concurrency(), 2u, 4u));
@@ -34,6 +39,7 @@ void WorkerPool::Submit(std::function<void()> job) {
 }
 
 void WorkerPool::Run() {
+  onWorker = true;
   for (;;) {
     std::function<void()> job;
     {

@@ -25,6 +25,8 @@ class WorkerPool {
   ~WorkerPool();
 
   void Submit(std::function<void()> job);
+  // Whether the calling thread is a thread of some WorkerPool.
+  static bool IsWorkerThread();
   unsigned threadCount() const { return static_cast<unsigned>(threads_.size()); }
 
  private:
