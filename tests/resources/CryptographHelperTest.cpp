@@ -9,8 +9,8 @@
 
 namespace redoubt {
 namespace {
-using testing::HexOf;
-using testing::RunTool;
+using tools::HexOf;
+using tools::RunTool;
 
 std::string Pattern(size_t length) {
   std::string s(length, '\0');

@@ -10,7 +10,7 @@
 
 namespace redoubt {
 namespace {
-using testing::RunTool;
+using tools::RunTool;
 
 // Text that compresses like a script: repeated words, some noise.
 std::string ScriptLike(size_t length, uint32_t seed = 7) {

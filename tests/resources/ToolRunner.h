@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace redoubt::testing {
+namespace redoubt::tools {
 
 // Runs `command` through the shell; fails the test when it does not exit with 0.
 inline void RunTool(const std::string& command) {
@@ -24,4 +24,4 @@ inline std::string HexOf(const std::string& bytes) {
   return hex;
 }
 
-}  // namespace redoubt::testing
+}  // namespace redoubt::tools
