@@ -44,9 +44,12 @@ inline constexpr int kTypeCData = 10;  // LuaJIT's lua_type() of FFI values
 inline uintptr_t TagFor(const void* box) { return reinterpret_cast<uintptr_t>(box) ^ uintptr_t{0x5EDB0B7A5EDB0B7Aull}; }
 
 // An engine object: a weak reference, so a destroyed object reads null and never dangles.
+// Objects owned by shared pointers (assets) are also kept alive by their userdata once one was pushed
+// as a shared pointer; they still read as destroyed after Object::Destroy.
 struct ObjectBox : BoxHeader {
   engine::Weak<engine::Object> ref;
   const engine::ClassInfo* const* chain;  // the dynamic class's ancestors by depth (ChainOf)
+  std::shared_ptr<engine::Object> owner;  // null for objects the engine owns
 };
 // A plain host class: the userdata shares ownership of the C++ object.
 struct PlainBox : BoxHeader {
@@ -204,6 +207,7 @@ const char* MemberName(lua_State* L);
 // Pushing host values that need the context
 // ---------------------------------------------------------------------------------------------------
 void PushObject(lua_State* L, engine::Object* object);  // nil for null or destroyed
+void PushSharedObject(lua_State* L, std::shared_ptr<engine::Object> object);
 void PushPlain(lua_State* L, std::shared_ptr<void> owner, void* object, const engine::ClassInfo& cls);
 BytesBox* PushNewBytes(lua_State* L, engine::Bytes bytes);
 void PushTask(lua_State* L, engine::TaskHandle task);

@@ -235,6 +235,11 @@ void PushObject(lua_State* L, engine::Object* object) {
   lua_remove(L, -2);
 }
 
+void PushSharedObject(lua_State* L, std::shared_ptr<engine::Object> object) {
+  PushObject(L, object.get());
+  if (auto* box = ToBoxOf<ObjectBox>(L, -1, BoxKind::Object); box && !box->owner) box->owner = std::move(object);
+}
+
 void PushPlain(lua_State* L, std::shared_ptr<void> owner, void* object, const engine::ClassInfo& cls) {
   Context& c = Ctx(L);
   auto it = c.classes.find(&cls);

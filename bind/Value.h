@@ -249,6 +249,27 @@ struct Value<engine::Weak<T>> {
   static const char* Expected() { return T::kClassName.data(); }
 };
 
+// A shared engine object (an asset): the userdata shares ownership; as a parameter it must have come
+// to Lua as a shared object (or be nil).
+template <class T>
+struct Value<std::shared_ptr<T>, std::enable_if_t<detail::kEngineObject<T>>> {
+  static ObjectBox* BoxAt(lua_State* L, int i) {
+    auto* b = ToBoxOf<ObjectBox>(L, i, BoxKind::Object);
+    return b && b->owner && IsA(b, T::StaticClass()) ? b : nullptr;
+  }
+  static bool Is(lua_State* L, int i) { return lua_isnoneornil(L, i) || BoxAt(L, i); }
+  static std::shared_ptr<T> Get(lua_State* L, int i) {
+    ObjectBox* b = BoxAt(L, i);
+    if (!b || !b->ref.get()) return nullptr;
+    return std::shared_ptr<T>(b->owner, static_cast<T*>(b->owner.get()));
+  }
+  static void Push(lua_State* L, const std::shared_ptr<T>& v) {
+    if (!v) lua_pushnil(L);
+    else PushSharedObject(L, std::shared_ptr<engine::Object>(v, static_cast<engine::Object*>(v.get())));
+  }
+  static const char* Expected() { return T::kClassName.data(); }
+};
+
 template <class T>
 struct Value<std::shared_ptr<T>, std::enable_if_t<detail::kPlainClass<T>>> {
   static PlainBox* BoxAt(lua_State* L, int i) {

@@ -153,3 +153,12 @@ TEST_F(ObjectTest, TransformsAndRectTransforms) {
     assert(parent:Find("child") == child)
   )LUA");
 }
+
+TEST_F(ObjectTest, SharedObjectsLiveWhileLuaHoldsThem) {
+  Ok("p = GameObject('maker'):AddComponent(Probe); s = p:MakeSample(7)");
+  EXPECT_FALSE(probes::Sample::Last().expired()) << "the userdata shares ownership";
+  Ok("assert(s.size == 7 and p:SizeOf(s) == 7 and p:SizeOf(nil) == -1)");
+  Ok("Object.DestroyImmediate(s); assert(IsNull(s) and p:SizeOf(s) == -1)");
+  Ok("s = nil; collectgarbage(); collectgarbage()");
+  EXPECT_TRUE(probes::Sample::Last().expired());
+}

@@ -22,6 +22,21 @@ namespace probes {
 
 enum class Mood { Calm = 0, Angry = 5, Sleepy = -2 };
 
+// An asset-like object owned by shared pointers.
+class Sample : public engine::Object {
+  REDOUBT_CLASS(Sample, Object)
+ public:
+  template <class D>
+  static void Declare(D& d) {
+    d.template field<&Self::size>("size");
+  }
+  int size = 0;
+  static std::weak_ptr<Sample>& Last() {
+    static std::weak_ptr<Sample> last;
+    return last;
+  }
+};
+
 // Three bases deep: the inherited method must reach the leaf unchanged.
 class ProbeRoot : public engine::Component {
   REDOUBT_CLASS(ProbeRoot, Component)
@@ -89,6 +104,8 @@ class Probe : public ProbeMiddle {
     d.template function<&Self::Plus>("Plus");
     d.template staticField<&Self::shared>("shared");
     d.template method<&Self::Nothing>("Nothing");
+    d.template method<&Self::MakeSample>("MakeSample");
+    d.template method<&Self::SizeOf>("SizeOf");
   }
 
   int Add(int a, int b) { return count += a + b; }
@@ -133,6 +150,13 @@ class Probe : public ProbeMiddle {
   std::string Kind(int a, int b) const { return "pair:" + std::to_string(a + b); }
   static int Plus(int a, int b) { return a + b; }
   void Nothing() {}
+  std::shared_ptr<Sample> MakeSample(int size) {
+    auto s = std::make_shared<Sample>();
+    s->size = size;
+    Sample::Last() = s;
+    return s;
+  }
+  int SizeOf(const std::shared_ptr<Sample>& s) { return s ? s->size : -1; }
 
   int count = 0;
   double ratio = 0.5;

@@ -23,6 +23,8 @@ TEST_F(ValueTest, NumbersAndBooleans) {
       {"p.count = 4294967295", -1},         // wrapped to 32 bits, as the bit library does
       {"p.count = 2^31", std::numeric_limits<int>::min()},
       {"p.count = 0; p:Add(2, 3)", 5},
+      {"p.count = '7'", 7},                 // a text Lua converts, as the standard library takes it
+      {"p.count = 0; p:Add('0x10', 0)", 16},
   };
   for (const Case& c : cases) {
     Ok(c.code);
