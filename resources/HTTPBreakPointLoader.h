@@ -3,8 +3,9 @@
 // Bytes go into `to` + ".tmp" and are kept across failures, stops and process restarts; the next run
 // asks for the rest with a range request. The first answer's validator (ETag or Last-Modified) is kept
 // beside the temporary file (".tmp.validator") and sent as If-Range, so a file that changed on the
-// server starts over instead of mixing two versions. A failed run is retried after a second, five
-// times per Init; callbacks run on the frame loop only.
+// server starts over instead of mixing two versions (Init drops such a partial file at once). A resumed
+// answer must be a 206 from the offset; a 200 starts the file over; anything else fails the run. A
+// failed run is retried after a second, five times per Init; callbacks run on the frame loop only.
 //
 // Threads: one worker per run. The worker writes `curSize` and `status` (until it has set Finish or
 // Error) and reads `working` and `totalSize`; the frame loop takes `status` over from then on and

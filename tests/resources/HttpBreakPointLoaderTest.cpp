@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -380,6 +381,40 @@ TEST_F(HttpBreakPointLoaderTest, F12StopsTheRunningWorkerAndStartsTheRetryPath) 
   ASSERT_TRUE(RunToEnd());
   EXPECT_EQ(events_.calls, (std::vector<std::string>{"retry 1/5", "suc"}));
   EXPECT_EQ(Md5OfFile(data_ / "j.bin"), Source("j.bin"));
+}
+
+// Offsets past 2 GiB: sparse files keep this cheap (only the last bytes are real and sent).
+TEST_F(HttpBreakPointLoaderTest, APartialFileOverTwoGibibytesResumesFromItsExactOffset) {
+  const int64_t head = (int64_t{1} << 31) + 1000;  // already on disk
+  const int64_t size = head + 4000;
+  const std::string tail = [] {
+    std::string t;
+    for (int i = 0; i < 5000; ++i) t.push_back(static_cast<char>('a' + i % 26));
+    return t;
+  }();
+  {
+    std::ofstream out(root_ / "files/huge.bin", std::ios::binary);
+    out.seekp(static_cast<std::streamoff>(size - 5000));
+    out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+  }
+  testkit::WriteFile(data_ / "huge.bin.tmp", "");
+  fs::resize_file(data_ / "huge.bin.tmp", static_cast<uintmax_t>(head));
+  testkit::FaultServer server(root_ / "files");
+  auto* loader = MakeLoader(server.Url("/huge.bin"), data_ / "huge.bin");
+
+  loader->Init();
+  EXPECT_EQ(loader->GetTotalSize(), size);
+  EXPECT_EQ(loader->GetCurSize(), head);
+  loader->BeginLoad();
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(events_.calls, std::vector<std::string>{"suc"});
+  EXPECT_EQ(server.Requests().back().range, "bytes=" + std::to_string(head) + "-");
+  ASSERT_EQ(static_cast<int64_t>(fs::file_size(data_ / "huge.bin")), size);
+  std::ifstream in(data_ / "huge.bin", std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(head));
+  std::string got(4000, '\0');
+  in.read(got.data(), 4000);
+  EXPECT_EQ(got, tail.substr(1000));
 }
 
 // The whole story of a large hot update on a bad network: dropped connections, a stall past the read
