@@ -7,6 +7,7 @@
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/PlayerPrefs.h"
 #include "engine/RectTransform.h"
 #include "engine/Transform.h"
 
@@ -38,7 +39,7 @@ int Debug::LogError(lua_State* L) { return Write(L, engine::LogLevel::Error); }
 
 void ExportEngine(lua_State* L) {
   using namespace engine;
-  Export<Object, GameObject, Component, Transform, RectTransform, Time, Screen, Application, Input, Debug>(L);
+  Export<Object, GameObject, Component, Transform, RectTransform, Time, Screen, Application, Input, PlayerPrefs, Debug>(L);
   ExportEnum(L, DeclareEnum<KeyCode>("KeyCode", {{"None", KeyCode::None},
                                                  {"Backspace", KeyCode::Backspace},
                                                  {"Return", KeyCode::Return},

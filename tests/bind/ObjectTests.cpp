@@ -2,6 +2,7 @@
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
+#include "engine/PlayerPrefs.h"
 #include "tests/bind/BindTest.h"
 
 using ObjectTest = BindTest;
@@ -161,4 +162,22 @@ TEST_F(ObjectTest, SharedObjectsLiveWhileLuaHoldsThem) {
   Ok("Object.DestroyImmediate(s); assert(IsNull(s) and p:SizeOf(s) == -1)");
   Ok("s = nil; collectgarbage(); collectgarbage()");
   EXPECT_TRUE(probes::Sample::Last().expired());
+}
+
+TEST_F(ObjectTest, PlayerPreferencesFromScripts) {
+  testkit::TempDir data;
+  auto saved = engine::Application::info().persistentDataPath;
+  engine::Application::info().persistentDataPath = data.path();
+  engine::PlayerPrefs::Reload();
+  Ok(R"LUA(
+    PlayerPrefs.SetInt("music", 7)
+    PlayerPrefs.SetString("name", "hero")
+    assert(PlayerPrefs.GetInt("music", 0) == 7 and PlayerPrefs.GetString("name", "") == "hero")
+    assert(PlayerPrefs.HasKey("music") and not PlayerPrefs.HasKey("none"))
+    assert(PlayerPrefs.Save())
+  )LUA");
+  engine::PlayerPrefs::Reload();
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("music", 0), 7);
+  engine::Application::info().persistentDataPath = saved;
+  engine::PlayerPrefs::Reload();
 }
