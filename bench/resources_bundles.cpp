@@ -1,7 +1,8 @@
 // The bundle cache, the loader's shared records and folder verification, each against a baseline:
 //   BundleLoad      200 bundles (2–3 dependencies each, 50–500 KiB) through AssetBundleManager to
 //                   completion, against reading the same files whole with as many threads as the
-//                   engine's worker pool has.
+//                   engine's worker pool has (and, to show the cache's own share, against the
+//                   engine's asynchronous opens of the same files without the cache).
 //   DeliveredAsset  Loader::LoadAsset of an asset already delivered, against the floor of that path:
 //                   one hash-map lookup and one callback call.
 //   VerifyFolder    AppConfig::VerifyAssets on a 100 MiB folder, against md5sum of the same files.
@@ -104,8 +105,9 @@ void BundleLoad_Baseline(benchmark::State& state) {
       workers.emplace_back([&] {
         for (size_t i; (i = next++) < p.files.size();) {
           std::ifstream in(p.files[i], std::ios::binary);
-          std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-          read += bytes.size();
+          std::vector<char> bytes(fs::file_size(p.files[i]));
+          in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+          read += static_cast<uint64_t>(in.gcount());
         }
       });
     for (auto& w : workers) w.join();
@@ -113,6 +115,25 @@ void BundleLoad_Baseline(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * p.bytes));
   state.counters["threads"] = threads;
+}
+
+// The engine's own asynchronous opens of the same files (reading and checking every checksum), without
+// the cache: what the cache's bookkeeping, dependency handling and cap add comes on top of this.
+void BundleLoad_EngineOpens(benchmark::State& state) {
+  Package& p = Bundles();
+  engine::Engine engine(std::make_unique<engine::ManualClock>(1.0 / 60));
+  for (auto _ : state) {
+    std::vector<std::shared_ptr<engine::AssetBundleCreateRequest>> requests;
+    for (const auto& f : p.files) requests.push_back(engine::AssetBundle::LoadFromFileAsync(f));
+    for (auto& r : requests)
+      while (!r->isDone()) engine.Step();
+    state.PauseTiming();
+    for (auto& r : requests)
+      if (!r->assetBundle()) std::abort();
+      else r->assetBundle()->Unload(true);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * p.bytes));
 }
 
 void BundleLoad_Manager(benchmark::State& state) {
@@ -188,6 +209,7 @@ void VerifyFolder_VerifyAssets(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BundleLoad_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BundleLoad_EngineOpens)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BundleLoad_Manager)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DeliveredAsset_Baseline);
 BENCHMARK(DeliveredAsset_LoadAsset);
