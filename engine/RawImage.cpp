@@ -1,6 +1,7 @@
 #include "engine/RawImage.h"
 
-// Everything is in the header; this file keeps the one-class-one-pair layout and its class record.
 namespace engine {
-template const ClassInfo& ClassOf<RawImage>();
+
+bool RawImage::isVisible() const { return isActiveAndEnabled() && texture != nullptr; }
+
 }  // namespace engine

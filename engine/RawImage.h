@@ -20,7 +20,7 @@ class RawImage : public Component {
 
   std::shared_ptr<Texture2D> texture;
 
-  bool isVisible() const { return isActiveAndEnabled() && texture != nullptr; }
+  bool isVisible() const;
 };
 
 }  // namespace engine
