@@ -317,25 +317,25 @@ std::string DesktopAndroidSide::DeviceId() {
       stored.find_first_not_of("0123456789abcdef") == std::string::npos)
     return deviceId_ = stored;
   std::random_device random;
-  std::ostringstream id;
+  std::ostringstream made;
   for (int i = 0; i < 4; ++i) {
     char part[9];
     std::snprintf(part, sizeof part, "%08x", random());
-    id << part;
+    made << part;
   }
-  deviceId_ = id.str();
+  std::string id = made.str();
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   auto temporary = file;
   temporary += ".tmp";
   {
     std::ofstream out(temporary, std::ios::trunc);
-    out << deviceId_ << '\n';
+    out << id << '\n';
     if (!out) throw AndroidException("java.io.IOException: cannot write " + file.generic_string());
   }
   std::filesystem::rename(temporary, file, ec);  // whole or not at all: a torn id would change the device
   if (ec) throw AndroidException("java.io.IOException: " + ec.message());
-  return deviceId_;
+  return deviceId_ = id;  // kept only once stored, or the next run would see another device
 }
 
 std::filesystem::path DesktopAndroidSide::DataFolder() const {

@@ -89,6 +89,13 @@ TEST_F(DesktopAndroidSideTest, ADamagedStoredIdIsReplaced) {
   EXPECT_EQ(testkit::ReadFile(data / "device_id"), id + "\n");
 }
 
+TEST_F(DesktopAndroidSideTest, AnIdThatCannotBeStoredIsAnErrorNotANewDeviceEachRun) {
+  testkit::WriteFile(data / "occupied", "a file where the data folder should be");
+  AndroidSide::Install(MakeSide(data / "occupied"));
+  EXPECT_THROW(Text("getDeviceId", {std::string("mi7")}), AndroidException);
+  EXPECT_THROW(NativeExtension::TryCall("GetDeviceId", {}), AndroidException);
+}
+
 TEST_F(DesktopAndroidSideTest, LocalesFromTheEnvironmentForm) {
   const std::tuple<const char*, const char*, const char*> cases[] = {
       {"pt_BR.UTF-8", "pt", "BR"}, {"de_AT@euro", "de", "AT"}, {"fr", "fr", ""},
