@@ -117,11 +117,11 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     t.stopped = true;
     return 1;
   }
-  if (!t.headDone && ElapsedMs(t.start) > t.timeoutMs) {
+  if (!t.headDone && t.timeoutMs >= 0 && ElapsedMs(t.start) > t.timeoutMs) {
     t.timeoutError = "no response within " + std::to_string(t.timeoutMs) + " ms";
     return 1;
   }
-  if (t.headDone && ElapsedMs(t.lastData) > t.readWriteTimeoutMs) {
+  if (t.headDone && t.readWriteTimeoutMs >= 0 && ElapsedMs(t.lastData) > t.readWriteTimeoutMs) {
     t.timeoutError = "no data for " + std::to_string(t.readWriteTimeoutMs) + " ms (read time-out)";
     return 1;
   }
@@ -181,7 +181,7 @@ BlockingHttpRequest::Result BlockingHttpRequest::Perform(const HeadHandler& onHe
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(kChunkSize));
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutMs_));
+  if (timeoutMs_ > 0) curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutMs_));
   if (rangeFrom_ > 0) curl_easy_setopt(c, CURLOPT_RANGE, range.c_str());
   if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &OnHeader);

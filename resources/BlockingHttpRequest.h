@@ -45,7 +45,7 @@ class BlockingHttpRequest {
   };
 
   // `timeoutMs`: until the response head has arrived; `readWriteTimeoutMs`: the longest wait for the
-  // next bytes of the body.
+  // next bytes of the body. A negative value sets no limit.
   BlockingHttpRequest(std::string url, int timeoutMs, int readWriteTimeoutMs);
 
   // Asks for the bytes from `offset` to the end ("Range: bytes=offset-"), 64-bit.

@@ -58,8 +58,8 @@ class HTTPBreakPointLoader : public engine::Component {
   std::function<void()> err;
   std::function<void(int, int)> retryEvent;
   std::string tmpPath;
-  int32_t ReadWriteTimeout = 2000;  // ms allowed for each read from the connection
-  int32_t Timeout = 5000;           // ms allowed until the response starts
+  int32_t ReadWriteTimeout = 2000;  // ms allowed for each read from the connection (negative: no limit)
+  int32_t Timeout = 5000;           // ms allowed until the response starts (negative: no limit)
   int32_t retryCount = 0;
 
   ~HTTPBreakPointLoader() override;
