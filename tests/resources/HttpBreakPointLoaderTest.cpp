@@ -2,6 +2,7 @@
 // the fault server for dropped, stalled, range-ignoring and failing answers.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -248,14 +249,44 @@ TEST_F(HttpBreakPointLoaderTest, AServerThatAlwaysFailsGetsFiveRetriesASecondApa
   EXPECT_EQ(events_.calls, std::vector<std::string>{"suc"});
 }
 
-TEST_F(HttpBreakPointLoaderTest, InitAgainstNothingListeningLogsAndKeepsTheSizes) {
+TEST_F(HttpBreakPointLoaderTest, AFailedSizeProbeLogsAndLeavesTheSizesAsTheyWere) {
+  MakeFile(root_ / "files/x.bin", 3000, 14);
+  testkit::FaultServer server(root_ / "files");
   const int port = testkit::FreeLoopbackPort();
-  auto* loader = MakeLoader("http://127.0.0.1:" + std::to_string(port) + "/x.bin", data_ / "x.bin");
-  loader->Init();
-  EXPECT_EQ(loader->GetTotalSize(), -1);
-  EXPECT_EQ(loader->GetCurSize(), 0);
-  EXPECT_TRUE(log_.Contains(LogLevel::Error, std::to_string(port)));
-  EXPECT_FALSE(loader->CheckFinish());
+  struct Case {
+    std::string url, rules, logged;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:" + std::to_string(port) + "/x.bin", "[]", std::to_string(port)},  // nothing listening
+      {server.Url("/x.bin"), R"([{"head_delay": 3}])", "no response within 300 ms"},
+      {server.Url("/x.bin"), R"([{"status": 404}])", "answered 404"},
+  };
+  testkit::WriteFile(data_ / "x.bin.tmp", "partial");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url + " " + c.rules);
+    log_.Clear();
+    server.SetRules(c.rules);
+    auto* loader = MakeLoader(c.url, data_ / "x.bin");
+    loader->Timeout = 300;
+    const auto start = std::chrono::steady_clock::now();
+    loader->Init();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    EXPECT_EQ(loader->GetTotalSize(), -1);
+    EXPECT_EQ(loader->GetCurSize(), 0);  // the partial file is not even looked at
+    EXPECT_TRUE(log_.Contains(LogLevel::Error, c.logged));
+    EXPECT_FALSE(loader->CheckFinish());
+    engine::Object::DestroyImmediate(loader->gameObject());
+  }
+
+  // Without a known size a run cannot finish, even when the whole body arrives.
+  server.SetRules("[]");
+  fs::remove(data_ / "x.bin.tmp");
+  auto* unsized = MakeLoader(server.Url("/x.bin"), data_ / "x.bin");
+  unsized->BeginLoad();
+  ASSERT_TRUE(StepUntilReal(*engine_, [&] { return !events_.calls.empty(); }));
+  EXPECT_EQ(events_.calls, std::vector<std::string>{"retry 1/5"});
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, "the body ended after 3000 of -1 bytes"));
+  EXPECT_FALSE(fs::exists(data_ / "x.bin"));
 }
 
 TEST_F(HttpBreakPointLoaderTest, AnswersThatCannotContinueTheFileFailTheRun) {
