@@ -5,11 +5,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "bind/Lua.h"
 #include "tests/bind/BindTest.h"
-
-extern "C" {
-#include <lua.h>
-}
 
 namespace {
 std::atomic<long> heapAllocations{0};
@@ -142,3 +139,20 @@ TEST_F(ServerTest, CallsWithNumbersBooleansAndObjectsDoNotAllocate) {
   EXPECT_LT(heap, 20);
   EXPECT_LT(luaAllocs, 40u);
 }
+
+#ifndef NDEBUG
+TEST(StackGuardTest, AnUnbalancedStackStopsDebugBuilds) {
+  bind::LuaServer server;
+  server.Init();
+  lua_State* L = server.state();
+  EXPECT_DEATH(
+      {
+        engine::LogCapture quiet;
+        bind::StackGuard guard(L);
+        lua_pushnil(L);
+      },
+      "");
+  { bind::StackGuard balanced(L, 1); lua_pushnil(L); }
+  lua_pop(L, 1);
+}
+#endif
