@@ -251,10 +251,11 @@ void ConnectionProxy::StartWorkers(uint64_t generation, const std::shared_ptr<Tc
   }
   Finish(std::move(old));  // an earlier connection's workers, already told to end
   try {
+    // The queue first: the handshake may complete, and its handler send, before this returns.
+    sendQueue_.store(std::make_shared<SyncQueue<PacketPtr>>());
     std::thread receive([self = shared_from_this(), generation, socket, limits] {
       self->ReceiveWorker(generation, socket, limits);
     });
-    sendQueue_.store(std::make_shared<SyncQueue<PacketPtr>>());
     std::thread send([self = shared_from_this(), generation, socket] { self->SendWorker(generation, socket); });
     std::lock_guard lock(mutex_);
     if (IsCurrent(generation)) {

@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/AtomicShared.h"
 #include "net/AutoResetEvent.h"
 #include "net/Packet.h"
 #include "net/Pike.h"
@@ -105,9 +106,9 @@ class ConnectionProxy : public std::enable_shared_from_this<ConnectionProxy> {
   std::atomic<WorkingStatus> status_{WorkingStatus::None};
   std::string host_;
   int32_t port_ = 0;
-  std::atomic<std::shared_ptr<TcpSocket>> client_;
-  std::atomic<std::shared_ptr<Pike::Ctx>> m_sendContext;
-  std::atomic<std::shared_ptr<SyncQueue<PacketPtr>>> sendQueue_;
+  AtomicShared<TcpSocket> client_;
+  AtomicShared<Pike::Ctx> m_sendContext;
+  AtomicShared<SyncQueue<PacketPtr>> sendQueue_;
   AutoResetEvent sendThreadEvent;
   std::thread connectThread_, receiveThread_, sendThread_;
 };

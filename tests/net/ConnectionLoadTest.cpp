@@ -125,6 +125,7 @@ struct Client {
 TEST(ConnectionLoad, ManyConnectionsEchoEveryPacketWholeAndInOrder) {
   testkit::UseDevSettings();
   engine::LogCapture log;
+  std::thread([] {}).join();  // a sanitizer's runtime starts its helper thread with the first thread
   size_t threadsBefore = ThreadCount();
   ServeProcess server;
   ASSERT_EQ(server.firstLine(), "redoubt serve: listening on 127.0.0.1:" + std::to_string(server.port()) + "\n");
