@@ -61,6 +61,10 @@ TEST_F(LuaViewTest, ScriptsCallDeviceFunctionsWithLuaValues) {
     assert(NativeExtension.TryCall("NoSuchThing", {}) == nil)
     assert(NativeExtension.GetValue("sdk_value") == 1 and NativeExtension.GetValue("zzz") == nil)
     assert(NativeExtension.IsFunc("Login") == false)
+    local ext = NativeExtension.instance()
+    assert(ext:IsFunc("Login") == false and ext:isFuncNative("Login") == false)
+    assert(ext:GetValueNative("social_type") == 0)
+    assert(ext:TryCallNative("NoSuchThing", {}) == nil)
     local called = 0
     NativeExtension.TryCall("Login", {function() called = called + 1 end, function() error("never") end})
     assert(called == 1)
