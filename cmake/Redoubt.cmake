@@ -2,6 +2,11 @@
 
 set(REDOUBT_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
     -Wcast-align -Woverloaded-virtual -Wconversion -Wno-sign-conversion -Wimplicit-fallthrough)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 at -O3 reports overlapping copies inside std::string concatenation, and uninitialised
+  # reads inside std::optional, that cannot happen.
+  list(APPEND REDOUBT_WARNINGS -Wno-restrict -Wno-maybe-uninitialized)
+endif()
 if(REDOUBT_WERROR)
   list(APPEND REDOUBT_WARNINGS -Werror)
 endif()
