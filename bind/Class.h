@@ -29,13 +29,14 @@ namespace detail {
 // The receiver of a method: a live object of T (or derived), or a plain T. Raises otherwise.
 template <class T>
 T* CheckSelf(lua_State* L, int level) {
-  BoxHeader* h = ToBox(L, 1);
   if constexpr (kEngineObject<T>) {
-    if (h && h->kind == BoxKind::Object && IsA(static_cast<ObjectBox*>(h), T::StaticClass())) {
-      if (engine::Object* o = static_cast<ObjectBox*>(h)->ref.get()) return static_cast<T*>(o);
+    ObjectBox* b = ToObjectBox(L, 1);
+    if (b && IsA(b, T::StaticClass())) {
+      if (engine::Object* o = b->ref.get()) return static_cast<T*>(o);
       RaiseDestroyed(L, level);
     }
   } else {
+    BoxHeader* h = ToBox(L, 1);
     if (h && h->kind == BoxKind::Plain && h->cls == &T::StaticClass()) return static_cast<T*>(static_cast<PlainBox*>(h)->object);
   }
   RaiseBadSelf(L, level, T::StaticClass());

@@ -3,9 +3,11 @@
 //
 // Threading: a Lua state and everything here belong to the frame loop; no other thread may touch them.
 //
-// Userdata layout. Every userdata this layer makes starts with a BoxHeader whose tag is the box's own
-// address mixed with a constant, so a foreign userdata (io files, newproxy) is never mistaken for
-// one of ours; ToBox() checks the tag and the size before reading anything else.
+// Box layout. Every box starts with a BoxHeader whose tag is the box's own address mixed with a
+// constant, so a foreign value (io files, newproxy, other FFI data) is never mistaken for one of ours.
+// Engine objects live in FFI cdata (one C type per class, made with ffi.metatype), because only cdata
+// can compare equal to nil: a destroyed object is `== nil` in Lua. Plain classes, byte arrays and
+// tasks are full userdata. ToBox() / ToObjectBox() check type, tag (and size) before reading more.
 #pragma once
 
 #include <lua.hpp>
@@ -71,6 +73,12 @@ inline BoxHeader* ToBox(lua_State* L, int idx) {
   if (!h || lua_objlen(L, idx) < sizeof(BoxHeader) || h->tag != TagFor(h)) return nullptr;
   return h;
 }
+// An engine object box (FFI cdata), or null.
+inline ObjectBox* ToObjectBox(lua_State* L, int idx) {
+  if (lua_type(L, idx) != kTypeCData) return nullptr;
+  auto* b = static_cast<ObjectBox*>(const_cast<void*>(lua_topointer(L, idx)));
+  return b && b->tag == TagFor(b) && b->kind == BoxKind::Object ? b : nullptr;
+}
 template <class Box>
 Box* ToBoxOf(lua_State* L, int idx, BoxKind kind) {
   BoxHeader* h = ToBox(L, idx);
@@ -93,6 +101,7 @@ inline bool IsA(const ObjectBox* box, const engine::ClassInfo& target) {
 struct ClassRecord {
   enum { kMethods, kGetters, kSetters, kStatics, kStaticGetters, kStaticSetters, kTables };
   int metatable = LUA_NOREF;  // of instances
+  int ctor = LUA_NOREF;       // engine object classes: the FFI type whose instances are the boxes
   int tables[kTables] = {LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF};
 };
 
@@ -118,13 +127,14 @@ class Context {
   int traceback = LUA_NOREF, tostring = LUA_NOREF, makeIndex = LUA_NOREF, makeNewIndex = LUA_NOREF;
   int makeStaticIndex = LUA_NOREF, makeStaticNewIndex = LUA_NOREF, int64New = LUA_NOREF,
       uint64New = LUA_NOREF;
-  int bytesMeta = LUA_NOREF, taskMeta = LUA_NOREF, functionMeta = LUA_NOREF, objectFallbackMeta = LUA_NOREF;
+  int bytesMeta = LUA_NOREF, taskMeta = LUA_NOREF, functionMeta = LUA_NOREF, objectEq = LUA_NOREF,
+      makeObjectType = LUA_NOREF;
   int vector2Meta = LUA_NOREF, vector3Meta = LUA_NOREF, vector4Meta = LUA_NOREF, quaternionMeta = LUA_NOREF,
       colorMeta = LUA_NOREF, rectMeta = LUA_NOREF;
 
   std::unordered_map<const engine::ClassInfo*, ClassRecord> classes;
-  // Metatable for a dynamic class: its own or that of the nearest registered base.
-  std::unordered_map<const engine::ClassInfo*, int> metatableFor;
+  // The record for a dynamic class: its own or that of the nearest registered base.
+  std::unordered_map<const engine::ClassInfo*, const ClassRecord*> recordFor;
 
   std::vector<std::pair<int, OutputListener>> printListeners, errorListeners;
   int nextListener = 1;
@@ -216,8 +226,11 @@ void PushUInt64(lua_State* L, uint64_t value);
 // Reads a 64-bit integer from a number, a boxed int64 or a decimal text; false if it is none of them.
 bool ReadInt64(lua_State* L, int idx, int64_t& out);
 bool IsInt64Like(lua_State* L, int idx);
-// The __gc of every box.
+// The __gc of userdata boxes and of object boxes.
 int BoxGc(lua_State* L);
+int ObjectGc(lua_State* L);
+// IsNull(v): nil, or a destroyed object.
+int IsNullFunction(lua_State* L);
 // The class a type table (or a class name) stands for, or null.
 const engine::ClassInfo* ClassFromValue(lua_State* L, int idx);
 // Calls the function below its `nargs` arguments with a traceback handler; reports a failure.

@@ -121,12 +121,6 @@ int Print(lua_State* L) {
   return 0;
 }
 
-int IsNull(lua_State* L) {
-  bool null = lua_isnoneornil(L, 1);
-  if (auto* b = ToBoxOf<ObjectBox>(L, 1, BoxKind::Object)) null = b->ref.get() == nullptr;
-  lua_pushboolean(L, null ? 1 : 0);
-  return 1;
-}
 
 struct ThreadRef {
   std::shared_ptr<Context> context;
@@ -388,14 +382,17 @@ void InstallRuntime(lua_State* L, Context& c) {
   c.quaternionMeta = take("Quaternion");
   c.colorMeta = take("Color");
   c.rectMeta = take("Rect");
+  c.makeObjectType = take("MakeObjectType");
+  lua_getfield(L, -1, "MakeEq");
+  lua_pushcfunction(L, &IsNullFunction);
+  lua_call(L, 1, 1);
+  c.objectEq = Ref(L);
   lua_pop(L, 1);
 
   NewMetatable(L, {{"__gc", &BoxGc}, {"__index", &TaskIndex}});
   c.taskMeta = Ref(L);
   NewMetatable(L, {{"__gc", &FunctionHolderGc}});
   c.functionMeta = Ref(L);
-  NewMetatable(L, {{"__gc", &BoxGc}});
-  c.objectFallbackMeta = Ref(L);
 
   int meta = NewMetatable(L, {{"__gc", &BoxGc}, {"__newindex", &BytesNewIndex}, {"__len", &BytesLen},
                               {"__eq", &BytesEq}, {"__tostring", &BytesToText}});
@@ -414,7 +411,7 @@ void InstallRuntime(lua_State* L, Context& c) {
 
   lua_pushcfunction(L, &Print);
   lua_setglobal(L, "print");
-  lua_pushcfunction(L, &IsNull);
+  lua_pushcfunction(L, &IsNullFunction);
   lua_setglobal(L, "IsNull");
   lua_pushliteral(L, "StartCoroutine");
   lua_pushcclosure(L, &StartCoroutine, 1);

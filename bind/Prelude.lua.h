@@ -45,6 +45,23 @@ function H.MakeStaticNewIndex(cname, setters, getters)
 end
 
 local ffi = require("ffi")
+
+-- Engine objects are cdata of one C type per class: cdata, unlike userdata, can equal nil, so a
+-- destroyed object is == nil. The field is const and named to stay out of scripts' way.
+local objectTypes = 0
+function H.MakeObjectType(words, mt)
+  objectTypes = objectTypes + 1
+  local name = "struct RedoubtObject" .. objectTypes
+  ffi.cdef(name .. " { const uint64_t __box[" .. words .. "]; };")
+  return ffi.metatype(name, mt)
+end
+-- The same object, or both null (destroyed or nil).
+function H.MakeEq(isNull)
+  return function(a, b)
+    if rawequal(a, b) then return true end
+    return isNull(a) and isNull(b)
+  end
+end
 local int64 = ffi.typeof("int64_t")
 local uint64 = ffi.typeof("uint64_t")
 function H.Int64(hi, lo) return int64(hi) * 4294967296 + lo end

@@ -40,6 +40,12 @@ void CopyTable(lua_State* L, int from, int to) {
   }
 }
 
+bool IsEngineObjectClass(const engine::ClassInfo& info) {
+  const engine::ClassInfo* root = &info;
+  while (root->base) root = root->base;
+  return root == &engine::Object::StaticClass();
+}
+
 void PushNamedClosure(lua_State* L, const std::string& name, lua_CFunction f) {
   lua_pushlstring(L, name.data(), name.size());
   lua_pushcclosure(L, f, 1);
@@ -51,7 +57,7 @@ int BoxGc(lua_State* L) {
   BoxHeader* h = ToBox(L, 1);
   if (!h) return 0;
   switch (h->kind) {
-    case BoxKind::Object: static_cast<ObjectBox*>(h)->~ObjectBox(); break;
+    case BoxKind::Object: break;  // object boxes are cdata (ObjectGc)
     case BoxKind::Plain: static_cast<PlainBox*>(h)->~PlainBox(); break;
     case BoxKind::Bytes: static_cast<BytesBox*>(h)->~BytesBox(); break;
     case BoxKind::Task: static_cast<TaskBox*>(h)->~TaskBox(); break;
@@ -60,13 +66,28 @@ int BoxGc(lua_State* L) {
   return 0;
 }
 
+int ObjectGc(lua_State* L) {
+  if (ObjectBox* b = ToObjectBox(L, 1)) {
+    b->~ObjectBox();
+    b->tag = 0;
+  }
+  return 0;
+}
+
+int IsNullFunction(lua_State* L) {
+  bool null = lua_isnoneornil(L, 1);
+  if (ObjectBox* b = ToObjectBox(L, 1)) null = b->ref.get() == nullptr;
+  lua_pushboolean(L, null ? 1 : 0);
+  return 1;
+}
+
 namespace {
 
 int BoxToString(lua_State* L) {
   BoxHeader* h = ToBox(L, 1);
-  if (h && h->kind == BoxKind::Object) {
-    std::string cls(h->cls->name);
-    if (engine::Object* o = static_cast<ObjectBox*>(h)->ref.get()) {
+  if (ObjectBox* b = ToObjectBox(L, 1)) {
+    std::string cls(b->cls->name);
+    if (engine::Object* o = b->ref.get()) {
       std::string name = o->name();
       if (auto* c = dynamic_cast<engine::Component*>(o); c && name.empty() && c->gameObject()) name = c->gameObject()->name();
       lua_pushfstring(L, "%s (%s)", name.c_str(), cls.c_str());
@@ -134,17 +155,22 @@ void EndClass(lua_State* L, const engine::ClassInfo& info, int first, lua_CFunct
   };
 
   // Instances.
+  const bool object = IsEngineObjectClass(info);
   lua_newtable(L);
   make(c.makeIndex, methods, getters);
   lua_setfield(L, -2, "__index");
   make(c.makeNewIndex, setters, getters);
   lua_setfield(L, -2, "__newindex");
-  lua_pushcfunction(L, &BoxGc);
+  lua_pushcfunction(L, object ? &ObjectGc : &BoxGc);
   lua_setfield(L, -2, "__gc");
   lua_pushcfunction(L, &BoxToString);
   lua_setfield(L, -2, "__tostring");
   lua_pushvalue(L, statics);
   lua_setfield(L, -2, "__class");
+  if (object) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, c.objectEq);
+    lua_setfield(L, -2, "__eq");
+  }
 
   // The type table.
   lua_newtable(L);
@@ -173,10 +199,18 @@ void EndClass(lua_State* L, const engine::ClassInfo& info, int first, lua_CFunct
   SetGlobalPath(L, name);
 
   ClassRecord rec;
+  if (object) {
+    // The FFI type of this class's boxes: its metatable is the one just made.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, c.makeObjectType);
+    lua_pushinteger(L, static_cast<lua_Integer>((sizeof(ObjectBox) + 7) / 8));
+    lua_pushvalue(L, -3);
+    lua_call(L, 2, 1);
+    rec.ctor = luaL_ref(L, LUA_REGISTRYINDEX);
+  }
   rec.metatable = luaL_ref(L, LUA_REGISTRYINDEX);
   for (int k = ClassRecord::kTables - 1; k >= 0; --k) rec.tables[k] = luaL_ref(L, LUA_REGISTRYINDEX);
   c.classes[&info] = rec;
-  c.metatableFor.clear();  // a newly exported class may be nearer to some dynamic class
+  c.recordFor.clear();  // a newly exported class may be nearer to some dynamic class
 }
 
 }  // namespace detail

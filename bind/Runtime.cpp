@@ -114,10 +114,11 @@ namespace {
 }  // namespace
 
 std::string DescribeValue(lua_State* L, int idx) {
+  if (ObjectBox* b = ToObjectBox(L, idx))
+    return b->ref.get() ? std::string(b->cls->name) : "destroyed " + std::string(b->cls->name);
   if (BoxHeader* h = ToBox(L, idx)) {
     switch (h->kind) {
-      case BoxKind::Object:
-        return static_cast<ObjectBox*>(h)->ref.get() ? std::string(h->cls->name) : "destroyed " + std::string(h->cls->name);
+      case BoxKind::Object: break;
       case BoxKind::Plain: return std::string(h->cls->name);
       case BoxKind::Bytes: return "ByteArray";
       case BoxKind::Task: return "FrameTask";
@@ -198,17 +199,14 @@ const engine::ClassInfo* const* ChainOf(const engine::ClassInfo& cls) {
 }
 
 namespace {
-int MetatableFor(Context& c, const engine::ClassInfo& cls) {
-  if (auto it = c.metatableFor.find(&cls); it != c.metatableFor.end()) return it->second;
-  int meta = c.objectFallbackMeta;
-  for (const engine::ClassInfo* k = &cls; k; k = k->base) {
-    if (auto it = c.classes.find(k); it != c.classes.end()) {
-      meta = it->second.metatable;
-      break;
-    }
-  }
-  c.metatableFor.emplace(&cls, meta);
-  return meta;
+const ClassRecord* RecordFor(Context& c, const engine::ClassInfo& cls) {
+  if (auto it = c.recordFor.find(&cls); it != c.recordFor.end()) return it->second;
+  const ClassRecord* rec = nullptr;
+  for (const engine::ClassInfo* k = &cls; k && !rec; k = k->base)
+    if (auto it = c.classes.find(k); it != c.classes.end()) rec = &it->second;
+  if (!rec) throw std::logic_error("no exported base class for " + std::string(cls.name));
+  c.recordFor.emplace(&cls, rec);
+  return rec;
 }
 }  // namespace
 
@@ -221,13 +219,18 @@ void PushObject(lua_State* L, engine::Object* object) {
   lua_rawgeti(L, LUA_REGISTRYINDEX, c.objectCache);
   int id = object->GetInstanceID();
   lua_rawgeti(L, -1, id);
-  if (auto* held = ToBoxOf<ObjectBox>(L, -1, BoxKind::Object); held && held->ref.get() == object) {
+  if (ObjectBox* held = ToObjectBox(L, -1); held && held->ref.get() == object) {
     lua_remove(L, -2);
     return;
   }
   lua_pop(L, 1);
   const engine::ClassInfo& cls = object->GetClass();
-  auto* box = NewBox<ObjectBox>(L, BoxKind::Object, &cls, MetatableFor(c, cls));
+  lua_rawgeti(L, LUA_REGISTRYINDEX, RecordFor(c, cls)->ctor);
+  lua_call(L, 0, 1);  // a zero-filled box of the class's FFI type
+  auto* box = new (const_cast<void*>(lua_topointer(L, -1))) ObjectBox{};
+  box->tag = TagFor(box);
+  box->kind = BoxKind::Object;
+  box->cls = &cls;
   box->ref = engine::Weak<engine::Object>(object);
   box->chain = ChainOf(cls);
   lua_pushvalue(L, -1);
@@ -237,7 +240,7 @@ void PushObject(lua_State* L, engine::Object* object) {
 
 void PushSharedObject(lua_State* L, std::shared_ptr<engine::Object> object) {
   PushObject(L, object.get());
-  if (auto* box = ToBoxOf<ObjectBox>(L, -1, BoxKind::Object); box && !box->owner) box->owner = std::move(object);
+  if (ObjectBox* box = ToObjectBox(L, -1); box && !box->owner) box->owner = std::move(object);
 }
 
 void PushPlain(lua_State* L, std::shared_ptr<void> owner, void* object, const engine::ClassInfo& cls) {

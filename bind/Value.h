@@ -231,11 +231,11 @@ template <class T>
 struct Value<T*, std::enable_if_t<detail::kEngineObject<T>>> {
   static bool Is(lua_State* L, int i) {
     if (lua_isnoneornil(L, i)) return true;
-    auto* b = ToBoxOf<ObjectBox>(L, i, BoxKind::Object);
+    ObjectBox* b = ToObjectBox(L, i);
     return b && IsA(b, T::StaticClass());
   }
   static T* Get(lua_State* L, int i) {
-    auto* b = ToBoxOf<ObjectBox>(L, i, BoxKind::Object);
+    ObjectBox* b = ToObjectBox(L, i);
     return b ? static_cast<T*>(b->ref.get()) : nullptr;
   }
   static void Push(lua_State* L, const T* v) { PushObject(L, const_cast<T*>(v)); }
@@ -254,7 +254,7 @@ struct Value<engine::Weak<T>> {
 template <class T>
 struct Value<std::shared_ptr<T>, std::enable_if_t<detail::kEngineObject<T>>> {
   static ObjectBox* BoxAt(lua_State* L, int i) {
-    auto* b = ToBoxOf<ObjectBox>(L, i, BoxKind::Object);
+    ObjectBox* b = ToObjectBox(L, i);
     return b && b->owner && IsA(b, T::StaticClass()) ? b : nullptr;
   }
   static bool Is(lua_State* L, int i) { return lua_isnoneornil(L, i) || BoxAt(L, i); }

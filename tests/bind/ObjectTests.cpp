@@ -46,8 +46,13 @@ TEST_F(ObjectTest, DestroyedObjectsAreNullAndRaiseOnUse) {
     p = GameObject("keeper"):AddComponent(Probe)
     Object.DestroyImmediate(go)
   )LUA");
-  // Lua compares userdata with nil without metamethods, so the documented test is IsNull.
-  Ok("assert(IsNull(go) and go ~= nil and tostring(go) == 'destroyed (GameObject)')");
+  Ok(R"LUA(
+    assert(go == nil and nil == go and not (go ~= nil), "a destroyed object equals nil")
+    assert(IsNull(go) and tostring(go) == "destroyed (GameObject)")
+    assert(p ~= nil and p == p and p ~= go and not IsNull(p), "a live one does not")
+    assert(go, "but it is still a value: test with == nil or IsNull, not with if")
+    assert(type(go) == "cdata" and type(p) == "cdata")
+  )LUA");
   struct Case {
     const char* code;
     const char* message;
@@ -94,6 +99,9 @@ TEST_F(ObjectTest, MisuseGivesClearErrors) {
       {"go:AddComponent(42)", "bad argument #1 to 'GameObject.AddComponent' (class expected, got number)"},
       {"Transform()", "Transform has no constructor for scripts"},
       {"p:Fail('the host said no')", "test:1: the host said no"},
+      {"p:Describe(require('ffi').new('uint64_t[8]'), Vector3(), 0)",
+       "bad argument #1 to 'Probe.Describe' (GameObject expected, got cdata)"},
+      {"p:Describe(io.stdout, Vector3(), 0)", "bad argument #1 to 'Probe.Describe' (GameObject expected, got userdata)"},
       {"local x = Time.nosuch", "Time has no member 'nosuch'"},
       {"Time.time = 3", "Time.time is read-only"},
   };
