@@ -79,6 +79,18 @@ NativeValue Box(JavaValue value) {
   return nullptr;
 }
 
+JavaValue CallNapi(std::string_view method, const JavaArgs& args, JavaResult kind) {
+  constexpr std::string_view napi = NativeExtension::clz_JavaClazz;
+  switch (kind) {
+    case JavaResult::Bool: return AndroidDevTools::CallJavaStatic<bool>(napi, method, args);
+    case JavaResult::Int: return AndroidDevTools::CallJavaStatic<int>(napi, method, args);
+    case JavaResult::String: return AndroidDevTools::CallJavaStatic<std::string>(napi, method, args);
+    case JavaResult::Void: break;
+  }
+  AndroidDevTools::CallJavaStatic(napi, method, args);
+  return {};
+}
+
 void ResumeAudioAfterMovie() {
   engine::Log::Info("PlayMovieFinish");
   engine::AudioListener::SetPause(false);
@@ -124,13 +136,7 @@ NativeValue NativeExtension::TryCallNative(const std::string& method, const Nati
     }
   }
   if (method == "InstallAPK") engine::Log::Info("Start Install APK " + std::get<std::string>(javaArgs[0]));
-  JavaValue result = route->result == JavaResult::Void
-                         ? (AndroidDevTools::CallJavaStatic(clz_JavaClazz, route->method, javaArgs), JavaValue{})
-                     : route->result == JavaResult::Bool
-                         ? JavaValue(AndroidDevTools::CallJavaStatic<bool>(clz_JavaClazz, route->method, javaArgs))
-                     : route->result == JavaResult::Int
-                         ? JavaValue(AndroidDevTools::CallJavaStatic<int>(clz_JavaClazz, route->method, javaArgs))
-                         : JavaValue(AndroidDevTools::CallJavaStatic<std::string>(clz_JavaClazz, route->method, javaArgs));
+  JavaValue result = CallNapi(route->method, javaArgs, route->result);
   return route->dropResult ? NativeValue() : Box(std::move(result));
 }
 
