@@ -134,21 +134,29 @@ TEST_F(BundleManagerTest, AMissingFileWithoutHookIsReportedThenFails) {
   EXPECT_TRUE(Manager().abMap.empty());  // a released, b with it
 }
 
+// Files that cannot be opened at all: cut short, foreign, or with a damaged header or table. (A
+// damaged asset inside an intact table fails when it is read: see the loader's tests.)
 TEST_F(BundleManagerTest, DamagedFilesFailCleanly) {
   Manager();
   const fs::path file = packageFolder() / Hex("b");
   const std::string good = testkit::ReadFile(file);
-  std::string flipped = good;
-  flipped[flipped.size() - 3] = static_cast<char>(flipped[flipped.size() - 3] ^ 1);
-  for (const std::string& damaged : {good.substr(0, good.size() / 2), flipped, std::string("GIF89a")}) {
+  auto flip = [&](size_t at) {
+    std::string bad = good;
+    bad[at] = static_cast<char>(bad[at] ^ 0x04);
+    return bad;
+  };
+  const std::string cases[] = {good.substr(0, good.size() / 2), "GIF89a", flip(12), flip(40)};
+  for (const std::string& damaged : cases) {
+    SCOPED_TRACE(&damaged - cases);
     testkit::WriteFile(file, damaged);
     Calls a;
     engine::LogCapture log;
     Load("a.ab", a);
-    ASSERT_TRUE(Settle([&] { return a.error == 1; }));
+    ASSERT_TRUE(Settle([&] { return a.error + a.complete > 0; }));
     Engine().Step();
+    EXPECT_EQ(a.error, 1);
     EXPECT_EQ(a.complete, 0);
-    EXPECT_TRUE(log.Contains(LogLevel::Error, "can't be loaded"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, Hex("b") + " can't be loaded"));
     EXPECT_TRUE(Manager().abMap.empty());
   }
 }

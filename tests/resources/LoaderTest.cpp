@@ -8,6 +8,7 @@
 #include "engine/TextAsset.h"
 #include "engine/Transform.h"
 #include "resources/AssetBundleManager.h"
+#include "resources/Atlas.h"
 #include "resources/DestroyAutoUnload.h"
 #include "resources/QuobeALG.h"
 #include "tests/resources/ContentFixture.h"
@@ -36,6 +37,12 @@ class LoaderTest : public ContentFixture {
     Build("atlas_relative", {Source("atlas_relative/atlas_relative.asset",
                                     R"({"class":"AtlasRelative","values":{"sprites":["icon_a","icon_b"],)"
                                     R"("atlasName":["icons","icons"]}})")});
+    Build("g4", {Source("g4/not_g4.txt", "x")});
+    Build("sheet", {SourceBytes("sheet/sheet_tex.png", Picture(8, 4, {9, 9, 9, 255})),
+                    Source("sheet/s1.sprite", R"({"texture":"sheet_tex","rect":[0,0,4,4]})"),
+                    Source("sheet/s2.sprite", R"({"texture":"sheet_tex","rect":[4,0,4,4]})"),
+                    Source("sheet/sheet.asset", R"({"class":"Atlas","values":{"sprites":[{"asset":"s1"},{"asset":"s2"}],)"
+                                                R"("alphaTex":{"asset":"sheet_tex"},"tmpOrder":3,"LayerName":"UI"}})")});
     InstallManifest();
     AtlasRelative::Init();
     Engine();
@@ -137,6 +144,22 @@ TEST_F(LoaderTest, AFailedLoadCallsEveryWaiterOnceAndTheNextRequestTriesAgain) {
   ASSERT_TRUE(Settle([&] { return retry.comp == 1; }));
 }
 
+TEST_F(LoaderTest, ADamagedAssetFailsItsLoadAndGivesItsBundleBack) {
+  const fs::path file = packageFolder() / Hex("note");
+  std::string bytes = testkit::ReadFile(file);
+  bytes[bytes.size() - 2] = static_cast<char>(bytes[bytes.size() - 2] ^ 0x20);  // inside the asset's data
+  testkit::WriteFile(file, bytes);
+  Calls note;
+  engine::LogCapture log;
+  Loader::LoadAny("note", note.Comp(), note.Error());
+  ASSERT_TRUE(Settle([&] { return note.comp + note.error > 0; }));
+  Engine().Step();
+  EXPECT_EQ(note.error, 1);
+  EXPECT_EQ(note.comp, 0);
+  EXPECT_FALSE(Held("note"));
+  EXPECT_FALSE(Held("common"));
+}
+
 TEST_F(LoaderTest, ABundleReleasedDuringAReadDeliversNothing) {
   Calls note;
   Loader::LoadAny("note", note.Comp(), note.Error());
@@ -193,6 +216,31 @@ TEST_F(LoaderTest, AssetGroupsReadEveryAssetInOrder) {
   EXPECT_EQ(assets[1]->name(), "g1");
   EXPECT_TRUE(Loader::instance()->assetMap.empty());  // group assets have no shared records
   EXPECT_EQ(Manager().abMap.at(Hex("g1"))->refCount, 1);
+}
+
+TEST_F(LoaderTest, AnAssetGroupWithAMissingAssetFailsOnce) {
+  int comp = 0, error = 0;
+  Loader::LoadAssetGroup({"g1", "g4", "g2"}, [&](auto) { ++comp; }, [&] { ++error; });
+  ASSERT_TRUE(Settle([&] { return comp + error > 0; }));
+  Engine().Step(3);
+  EXPECT_EQ(comp, 0);
+  EXPECT_EQ(error, 1);
+}
+
+TEST_F(LoaderTest, SpriteListsFindTheirSpritesByName) {
+  Calls sheet;
+  Loader::LoadAny("sheet", sheet.Comp(), sheet.Error());
+  ASSERT_TRUE(Settle([&] { return sheet.comp + sheet.error > 0; }));
+  auto atlas = std::dynamic_pointer_cast<Atlas>(sheet.asset);
+  ASSERT_NE(atlas, nullptr);
+  EXPECT_EQ(atlas->tmpOrder, 3);
+  EXPECT_EQ(atlas->LayerName, "UI");
+  ASSERT_NE(atlas->alphaTex, nullptr);
+  auto s2 = atlas->GetSpriteByName("s2");
+  ASSERT_NE(s2, nullptr);
+  EXPECT_EQ(s2->rect().x, 4);
+  EXPECT_EQ(s2->texture(), atlas->alphaTex);
+  EXPECT_EQ(atlas->GetSpriteByName("s3"), nullptr);
 }
 
 TEST_F(LoaderTest, ScenesOpenFromTheirBundleAndClose) {

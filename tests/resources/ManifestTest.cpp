@@ -8,6 +8,7 @@
 
 #include "engine/AssetBundleFormat.h"
 #include "engine/SerializedAsset.h"
+#include "resources/ABDependManager.h"
 #include "resources/ManifestSignature.h"
 #include "resources/QuobeALG.h"
 #include "tests/resources/ContentFixture.h"
@@ -311,6 +312,20 @@ TEST_F(ManifestToolTest, UnsignedForeignSignedOrAlteredManifestsFailBeforeHashin
     EXPECT_TRUE(log.Contains(LogLevel::Error, c.fragment)) << c.what;
     EXPECT_EQ(log.Count(LogLevel::Error, "md5 verify failed"), 0) << c.what;
   }
+}
+
+TEST(DependencyTableTest, ListsEachBundlesFullDependenciesAndReportsUnknownNames) {
+  auto m = Make({{"a.ab", "", "", 1}, {"b.ab", "", "", 1}, {"c.ab", "", "", 1}});
+  m->depends.info[0].depend = {0, 2};
+  m->depends.info[2].depend = {2, 1, 7};  // an index outside is skipped
+  ABDependManager table(m->depends);
+  EXPECT_EQ(*table.GetDepends("a.ab"), (std::vector<std::string>{"a.ab", "c.ab"}));
+  EXPECT_EQ(*table.GetDepends("c.ab"), (std::vector<std::string>{"c.ab", "b.ab"}));
+  EXPECT_TRUE(table.Contains("b.ab"));
+  engine::LogCapture log;
+  const std::string unknown = QuobeALG::EncodeHexString("ui") + ".ab";
+  EXPECT_EQ(table.GetDepends(unknown), nullptr);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, unknown + " not found in the ab filelist,the asset name is ui"));
 }
 
 TEST(ManifestSignatureTest, KeysAndSignaturesOfTheWrongShapeAreRefused) {
