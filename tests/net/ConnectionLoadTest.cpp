@@ -1,9 +1,6 @@
 // Many connections at once through the reference server (`redoubt serve`, started as its own
 // process): every echoed packet comes back whole and in order, and every worker thread ends.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -47,53 +44,20 @@ engine::Bytes Payload(int id, int seq) {
   return out;
 }
 
-// `redoubt serve` on a free port, stopped with SIGTERM.
-class ServeProcess {
+// `redoubt serve` on a free port.
+class ServeProcess : public ToolProcess {
  public:
-  ServeProcess() {
-    int out[2];
-    if (::pipe(out) != 0) throw std::runtime_error("pipe");
-    std::string binary = (testkit::BinaryDir() / "app/redoubt").string();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(out[1], STDOUT_FILENO);
-      ::close(out[0]);
-      ::close(out[1]);
-      ::execl(binary.c_str(), binary.c_str(), "serve", "--port", "0", "--quiet", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    output_ = ::fdopen(out[0], "r");
-    char line[256] = {};
-    if (!std::fgets(line, sizeof line, output_)) throw std::runtime_error("redoubt serve did not start: " + binary);
-    firstLine_ = line;
+  ServeProcess() : ToolProcess({"serve", "--port", "0", "--quiet"}), firstLine_(ReadLine()) {
     auto colon = firstLine_.rfind(':');
+    if (colon == std::string::npos) throw std::runtime_error("redoubt serve did not start: " + firstLine_);
     port_ = std::stoi(firstLine_.substr(colon + 1));
-  }
-  ~ServeProcess() {
-    if (pid_ > 0 && !stopped_) Stop();
-    if (output_) std::fclose(output_);
   }
   int32_t port() const { return port_; }
   const std::string& firstLine() const { return firstLine_; }
-  // SIGTERM, then the exit status and the rest of the output.
-  int Stop(std::string* rest = nullptr) {
-    stopped_ = true;
-    ::kill(pid_, SIGTERM);
-    char line[256];
-    while (std::fgets(line, sizeof line, output_))
-      if (rest) *rest += line;
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
 
  private:
-  pid_t pid_ = -1;
-  FILE* output_ = nullptr;
   std::string firstLine_;
   int32_t port_ = 0;
-  bool stopped_ = false;
 };
 
 struct Client {
@@ -128,7 +92,7 @@ TEST(ConnectionLoad, ManyConnectionsEchoEveryPacketWholeAndInOrder) {
   std::thread([] {}).join();  // a sanitizer's runtime starts its helper thread with the first thread
   size_t threadsBefore = ThreadCount();
   ServeProcess server;
-  ASSERT_EQ(server.firstLine(), "redoubt serve: listening on 127.0.0.1:" + std::to_string(server.port()) + "\n");
+  ASSERT_EQ(server.firstLine(), "redoubt serve: listening on 127.0.0.1:" + std::to_string(server.port()));
 
   std::vector<std::unique_ptr<Client>> clients;
   auto start = std::chrono::steady_clock::now();
@@ -165,8 +129,8 @@ TEST(ConnectionLoad, ManyConnectionsEchoEveryPacketWholeAndInOrder) {
   for (auto& c : clients) c->cp->Close();
   for (auto& c : clients) EXPECT_TRUE(WaitFor([&] { return c->cp.use_count() == 1; })) << "connection " << c->id;
   EXPECT_TRUE(WaitFor([&] { return ThreadCount() == threadsBefore; })) << ThreadCount() << " threads, " << threadsBefore << " before";
-  std::string rest;
-  EXPECT_EQ(server.Stop(&rest), 0);
+  EXPECT_EQ(server.Stop(SIGTERM), 0);
+  std::string rest = server.ReadRest();
   EXPECT_NE(rest.find("redoubt serve: stopped"), std::string::npos) << rest;
 }
 

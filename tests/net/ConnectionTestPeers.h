@@ -3,12 +3,17 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -22,6 +27,7 @@
 #include "net/Packet.h"
 #include "net/Pike.h"
 #include "net/TcpSocket.h"
+#include "tests/testkit/TestKit.h"
 
 namespace nettest {
 
@@ -183,5 +189,70 @@ inline size_t ThreadCount() {
   for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
   return n;
 }
+
+// The built `redoubt` executable run with `args`, its standard input and output on pipes.
+class ToolProcess {
+ public:
+  explicit ToolProcess(const std::vector<std::string>& args) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    std::string binary = (testkit::BinaryDir() / "app/redoubt").string();
+    std::vector<char*> argv{binary.data()};
+    std::vector<std::string> copies = args;
+    for (auto& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], STDIN_FILENO);
+      ::dup2(out[1], STDOUT_FILENO);
+      ::execv(binary.c_str(), argv.data());
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    input_ = in[1];
+    output_ = ::fdopen(out[0], "r");
+  }
+  ~ToolProcess() {
+    if (pid_ > 0 && !waited_) Stop(SIGKILL);
+    if (output_) std::fclose(output_);
+    CloseInput();
+  }
+  // The next line of its output, without the newline; empty at the end.
+  std::string ReadLine() {
+    char line[4096];
+    if (!std::fgets(line, sizeof line, output_)) return {};
+    std::string s = line;
+    if (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+  }
+  std::string ReadRest() {
+    std::string rest;
+    char line[4096];
+    while (std::fgets(line, sizeof line, output_)) rest += line;
+    return rest;
+  }
+  void Write(const std::string& text) {
+    if (::write(input_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) throw std::runtime_error("write");
+  }
+  void CloseInput() {
+    if (input_ >= 0) ::close(input_);
+    input_ = -1;
+  }
+  // Sends `signal` (none for 0) and waits; the exit code, or 128 + the signal that ended it.
+  int Stop(int signal = 0) {
+    if (signal) ::kill(pid_, signal);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    waited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  FILE* output_ = nullptr;
+  bool waited_ = false;
+};
 
 }  // namespace nettest
