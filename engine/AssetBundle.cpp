@@ -1,8 +1,13 @@
 #include "engine/AssetBundle.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 
 #include "engine/Log.h"
 #include "engine/ObjectTemplate.h"
@@ -13,16 +18,54 @@
 
 namespace engine {
 
+// What an open bundle reads from: its file (kept open, read at offsets, so any thread may read and
+// nothing but the table is held in memory) or a whole image given in memory.
 struct AssetBundle::Data {
-  Bytes image;
   BundleToc toc;
   std::map<std::string, std::vector<size_t>, std::less<>> byName;  // lower-case name → entries
+  Bytes memory;
+  int fd = -1;
+  std::string source;  // the path, for errors
+
+  Data() = default;
+  Data(const Data&) = delete;
+  Data& operator=(const Data&) = delete;
+  ~Data() {
+    if (fd >= 0) close(fd);
+  }
+
+  bool ReadEntry(const BundleEntry& entry, Bytes& out, std::string* error) const {
+    if (fd < 0) return bundle_format::ReadEntry(memory, toc, entry, out, error);
+    Bytes stored(entry.storedSize);
+    if (!ReadAt(toc.dataStart + entry.offset, stored.data(), stored.size())) {
+      if (error) *error = source + ": read failed: " + std::strerror(errno);
+      return false;
+    }
+    if (entry.deflated) return bundle_format::DecodeEntry(stored, entry, out, error);
+    if (!bundle_format::CheckEntry(stored, entry, error)) return false;
+    out = std::move(stored);  // stored as it is: no second copy
+    return true;
+  }
+
+  bool ReadAt(uint64_t offset, uint8_t* out, size_t size) const {
+    while (size > 0) {
+      ssize_t n = pread(fd, out, size, static_cast<off_t>(offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n == 0) errno = EIO;  // the file shrank since it was opened
+        return false;
+      }
+      out += n;
+      size -= static_cast<size_t>(n);
+      offset += static_cast<uint64_t>(n);
+    }
+    return true;
+  }
 };
 
 struct AssetBundleCreateRequest::Job {
   std::filesystem::path file;
   Bytes image;
-  std::atomic<float> progress{0};
   std::atomic<bool> ready{false};
   std::shared_ptr<const AssetBundle::Data> data;  // set before `ready`
   std::string error;
@@ -69,32 +112,44 @@ std::shared_ptr<AssetBundle> FindOpen(std::string_view name) {
   return nullptr;
 }
 
-// Reads a whole file, reporting progress; false with `error` set.
-bool ReadWholeFile(const std::filesystem::path& file, Bytes& out, std::string* error,
-                   const std::function<void(float)>& progress = {}) {
-  std::error_code ec;
-  auto size = std::filesystem::file_size(file, ec);
-  if (ec) return SetError(error, file.string() + ": " + ec.message());
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return SetError(error, file.string() + ": cannot be opened");
-  out.resize(size);
-  constexpr size_t kChunk = 1 << 20;
-  size_t done = 0;
-  while (done < size) {
-    size_t n = std::min<size_t>(kChunk, size - done);
-    in.read(reinterpret_cast<char*>(out.data() + done), static_cast<std::streamsize>(n));
-    if (static_cast<size_t>(in.gcount()) != n) return SetError(error, file.string() + ": read failed");
-    done += n;
-    if (progress) progress(static_cast<float>(done) / static_cast<float>(size));
-  }
-  return true;
+void Index(AssetBundle::Data& data) {
+  for (size_t i = 0; i < data.toc.entries.size(); ++i) data.byName[Lower(data.toc.entries[i].name)].push_back(i);
 }
 
 std::shared_ptr<const AssetBundle::Data> ParseImage(Bytes image, std::string* error) {
   auto data = std::make_shared<AssetBundle::Data>();
-  data->image = std::move(image);
-  if (!bundle_format::Parse(data->image, data->toc, error)) return nullptr;
-  for (size_t i = 0; i < data->toc.entries.size(); ++i) data->byName[Lower(data->toc.entries[i].name)].push_back(i);
+  data->memory = std::move(image);
+  data->source = "memory";
+  if (!bundle_format::Parse(data->memory, data->toc, error)) return nullptr;
+  Index(*data);
+  return data;
+}
+
+// Opens a bundle file and reads and checks its header and table; errors name the file.
+std::shared_ptr<const AssetBundle::Data> OpenFile(const std::filesystem::path& file, std::string* error) {
+  auto data = std::make_shared<AssetBundle::Data>();
+  data->source = file.string();
+  auto fail = [&](const std::string& problem) -> std::shared_ptr<const AssetBundle::Data> {
+    SetError(error, data->source + ": " + problem);
+    return nullptr;
+  };
+  data->fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (data->fd < 0) return fail(std::strerror(errno));
+  struct stat info;
+  if (fstat(data->fd, &info) != 0) return fail(std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) return fail("not a file");
+  auto size = static_cast<uint64_t>(info.st_size);
+  uint8_t head[bundle_format::kHeaderSize];
+  size_t headSize = static_cast<size_t>(std::min<uint64_t>(size, sizeof head));
+  if (!data->ReadAt(0, head, headSize)) return fail(std::string("read failed: ") + std::strerror(errno));
+  BundleHeader header;
+  std::string problem;
+  if (!bundle_format::ParseHeader(ByteView(head, headSize), size, header, &problem)) return fail(problem);
+  Bytes table(header.tocSize);
+  if (!data->ReadAt(bundle_format::kHeaderSize, table.data(), table.size()))
+    return fail(std::string("read failed: ") + std::strerror(errno));
+  if (!bundle_format::ParseTable(table, header, data->toc, &problem)) return fail(problem);
+  Index(*data);
   return data;
 }
 
@@ -136,15 +191,8 @@ std::shared_ptr<AssetBundle> AssetBundle::Open(std::shared_ptr<const Data> data,
 }
 
 std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::path& file, std::string* error) {
-  Bytes image;
-  if (!ReadWholeFile(file, image, error)) return nullptr;
-  std::string problem;
-  auto data = ParseImage(std::move(image), &problem);
-  if (!data) {
-    SetError(error, file.string() + ": " + problem);
-    return nullptr;
-  }
-  return Open(std::move(data), error);
+  auto data = OpenFile(file, error);
+  return data ? Open(std::move(data), error) : nullptr;
 }
 
 std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(Bytes image, std::string* error) {
@@ -157,12 +205,11 @@ std::shared_ptr<AssetBundleCreateRequest> StartCreate(std::shared_ptr<AssetBundl
   auto request = std::make_shared<AssetBundleCreateRequest>(job);
   WorkerPool::Shared().Submit([job] {
     std::string problem;
-    Bytes image = std::move(job->image);
-    // Reading is most of the work; checking the image follows.
-    bool read = job->file.empty() || ReadWholeFile(job->file, image, &problem, [&](float p) { job->progress = 0.9f * p; });
-    if (read) {
-      job->data = ParseImage(std::move(image), &problem);
-      if (!job->data) problem = (job->file.empty() ? std::string("memory") : job->file.string()) + ": " + problem;
+    if (job->file.empty()) {
+      job->data = ParseImage(std::move(job->image), &problem);
+      if (!job->data) problem = "memory: " + problem;
+    } else {
+      job->data = OpenFile(job->file, &problem);
     }
     job->error = std::move(problem);
     job->ready.store(true, std::memory_order_release);
@@ -191,7 +238,6 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromMemoryAsync(Bytes
 AssetBundleCreateRequest::AssetBundleCreateRequest(std::shared_ptr<Job> job) : job_(std::move(job)) {}
 
 bool AssetBundleCreateRequest::Poll() {
-  SetProgress(job_->progress);
   if (!job_->ready.load(std::memory_order_acquire)) return false;
   if (job_->data) bundle_ = AssetBundle::Open(std::move(job_->data), &error_);
   else error_ = job_->error;
@@ -346,9 +392,9 @@ std::shared_ptr<Object> AssetBundle::LoadEntry(size_t index, const ClassInfo& ty
     if (texture) asset = Sprite::WholePicture(texture);
   } else {
     Bytes bytes;
-    if (bundle_format::ReadEntry(data_->image, data_->toc, entry, bytes, &problem)) {
+    if (data_->ReadEntry(entry, bytes, &problem)) {
       AssetLookup lookup = [this, depth](std::string_view name, const ClassInfo& want) { return Lookup(name, want, depth + 1); };
-      asset = DecodeAsset(entry.kind, bytes, entry.name, Object::StaticClass(), lookup, &problem);
+      asset = DecodeAsset(entry.kind, std::move(bytes), entry.name, Object::StaticClass(), lookup, &problem);
     }
   }
   if (!asset) {

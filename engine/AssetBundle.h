@@ -1,9 +1,10 @@
 // Asset bundles: files of named assets and scenes in the engine's own format (docs/bundle-format.md).
 //
-// Opening a bundle reads the whole file and checks it (signature, version, sizes, every checksum);
-// a damaged, truncated or foreign file is refused with an error text and nothing is opened. An open
-// bundle keeps its bytes in memory and decodes an asset when it is first asked for; asking again
-// gives the same object while anyone holds it. Asset references to other bundles are resolved in the
+// Opening a bundle reads its header and table and checks the signature, version, sizes and
+// checksums; a truncated, foreign or damaged file is refused with an error text and nothing is
+// opened. An open bundle keeps its file open and only its table in memory (LoadFromMemory keeps the
+// image), reads an asset's bytes when it is first asked for and checks that asset's own checksum (a
+// damaged asset gives no asset and an error); asking again gives the same object while anyone holds it. Asset references to other bundles are resolved in the
 // loaded bundles this one lists as dependencies.
 //
 // Lifetime: a bundle is shared by std::shared_ptr and open until Unload (or until its last holder

@@ -101,11 +101,11 @@ bool Compressible(AssetKind kind) { return kind != AssetKind::Texture; }
 
 }  // namespace
 
-bool bundle_format::Parse(ByteView image, BundleToc& toc, std::string* error) {
-  if (image.size() < sizeof kMagic || std::memcmp(image.data(), kMagic, sizeof kMagic) != 0)
+bool bundle_format::ParseHeader(ByteView head, uint64_t actualSize, BundleHeader& header, std::string* error) {
+  if (head.size() < sizeof kMagic || std::memcmp(head.data(), kMagic, sizeof kMagic) != 0)
     return Fail(error, "not an asset bundle (bad signature)");
-  if (image.size() < kHeaderSize) return Fail(error, "truncated bundle (the header is incomplete)");
-  Cursor h(image.subspan(sizeof kMagic, kHeaderSize - sizeof kMagic));
+  if (head.size() < kHeaderSize) return Fail(error, "truncated bundle (the header is incomplete)");
+  Cursor h(head.subspan(sizeof kMagic, kHeaderSize - sizeof kMagic));
   uint32_t version = 0, flags = 0, tocSize = 0, tocCrc = 0, headerCrc = 0;
   uint64_t fileSize = 0;
   h.U32(version);
@@ -114,23 +114,27 @@ bool bundle_format::Parse(ByteView image, BundleToc& toc, std::string* error) {
   h.U32(tocSize);
   h.U32(tocCrc);
   h.U32(headerCrc);
-  if (Crc(image.first(kHeaderSize - 4)) != headerCrc) return Fail(error, "damaged bundle (header checksum mismatch)");
+  if (Crc(head.first(kHeaderSize - 4)) != headerCrc) return Fail(error, "damaged bundle (header checksum mismatch)");
   if (version != kVersion)
     return Fail(error, "unsupported bundle version " + std::to_string(version) + " (this engine reads version " +
                            std::to_string(kVersion) + ")");
   if (flags != 0) return Fail(error, "unsupported bundle flags");
-  if (fileSize != image.size()) {
-    if (image.size() < fileSize)
-      return Fail(error, "truncated bundle (" + std::to_string(image.size()) + " of " + std::to_string(fileSize) + " bytes)");
-    return Fail(error, "damaged bundle (" + std::to_string(image.size() - fileSize) + " unexpected trailing bytes)");
+  if (fileSize != actualSize) {
+    if (actualSize < fileSize)
+      return Fail(error, "truncated bundle (" + std::to_string(actualSize) + " of " + std::to_string(fileSize) + " bytes)");
+    return Fail(error, "damaged bundle (" + std::to_string(actualSize - fileSize) + " unexpected trailing bytes)");
   }
-  if (tocSize > image.size() - kHeaderSize) return Fail(error, "damaged bundle (table size out of bounds)");
-  ByteView tocBytes = image.subspan(kHeaderSize, tocSize);
-  if (Crc(tocBytes) != tocCrc) return Fail(error, "damaged bundle (table checksum mismatch)");
+  if (tocSize > actualSize - kHeaderSize) return Fail(error, "damaged bundle (table size out of bounds)");
+  header = {fileSize, tocSize, tocCrc};
+  return true;
+}
 
+bool bundle_format::ParseTable(ByteView tocBytes, const BundleHeader& header, BundleToc& toc, std::string* error) {
+  if (tocBytes.size() != header.tocSize || Crc(tocBytes) != header.tocCrc)
+    return Fail(error, "damaged bundle (table checksum mismatch)");
   BundleToc out;
-  out.dataStart = kHeaderSize + tocSize;
-  const uint64_t dataSize = image.size() - out.dataStart;
+  out.dataStart = kHeaderSize + header.tocSize;
+  const uint64_t dataSize = header.fileSize - out.dataStart;
   Cursor c(tocBytes);
   uint32_t depCount = 0, entryCount = 0;
   if (!c.Str(out.name) || !c.U32(depCount) || depCount > c.remaining() / 4)
@@ -163,16 +167,37 @@ bool bundle_format::Parse(ByteView image, BundleToc& toc, std::string* error) {
   }
   if (c.remaining() != 0) return Fail(error, "damaged bundle (unexpected bytes in the table)");
   if (expectedOffset != dataSize) return Fail(error, "damaged bundle (data region does not match its entries)");
-  for (auto& e : out.entries)
-    if (Crc(image.subspan(out.dataStart + e.offset, e.storedSize)) != e.crc)
-      return Fail(error, "damaged bundle (checksum mismatch in '" + e.name + "')");
   toc = std::move(out);
+  return true;
+}
+
+bool bundle_format::Parse(ByteView image, BundleToc& toc, std::string* error) {
+  BundleHeader header;
+  if (!ParseHeader(image.first(std::min(image.size(), kHeaderSize)), image.size(), header, error)) return false;
+  return ParseTable(image.subspan(kHeaderSize, header.tocSize), header, toc, error);
+}
+
+bool bundle_format::Verify(ByteView image, std::string* error) {
+  BundleToc toc;
+  if (!Parse(image, toc, error)) return false;
+  for (auto& e : toc.entries)
+    if (Crc(image.subspan(toc.dataStart + e.offset, e.storedSize)) != e.crc)
+      return Fail(error, "damaged bundle (checksum mismatch in '" + e.name + "')");
   return true;
 }
 
 bool bundle_format::ReadEntry(ByteView image, const BundleToc& toc, const BundleEntry& entry, Bytes& out,
                               std::string* error) {
-  ByteView stored = image.subspan(toc.dataStart + entry.offset, entry.storedSize);
+  return DecodeEntry(image.subspan(toc.dataStart + entry.offset, entry.storedSize), entry, out, error);
+}
+
+bool bundle_format::CheckEntry(ByteView stored, const BundleEntry& entry, std::string* error) {
+  if (Crc(stored) != entry.crc) return Fail(error, "damaged bundle (checksum mismatch in '" + entry.name + "')");
+  return true;
+}
+
+bool bundle_format::DecodeEntry(ByteView stored, const BundleEntry& entry, Bytes& out, std::string* error) {
+  if (!CheckEntry(stored, entry, error)) return false;
   if (!entry.deflated) {
     out.assign(stored.begin(), stored.end());
     return true;

@@ -30,6 +30,12 @@ struct BundleToc {
   size_t dataStart = 0;  // offset of the data region in the file
 };
 
+struct BundleHeader {
+  uint64_t fileSize = 0;
+  uint32_t tocSize = 0;
+  uint32_t tocCrc = 0;
+};
+
 namespace bundle_format {
 inline constexpr char kMagic[8] = {'R', 'D', 'B', 'U', 'N', 'D', 'L', 'E'};
 inline constexpr uint32_t kVersion = 1;
@@ -37,11 +43,23 @@ inline constexpr size_t kHeaderSize = 36;
 inline constexpr uint64_t kMaxRawSize = uint64_t{1} << 30;  // per asset
 inline constexpr size_t kMaxNameLength = 4096;
 
-// Checks a whole bundle image (header, table, every entry's checksum and bounds) and reads its
-// table; false with `error` set when it is not a bundle, of another version, truncated or damaged.
+// Checks a bundle image's header, table and bounds and reads its table; false with `error` set when
+// it is not a bundle, of another version, truncated or damaged. Entry contents are checked when
+// they are read (ReadEntry), so that opening costs no more than reading the file.
 bool Parse(ByteView image, BundleToc& toc, std::string* error);
-// The raw bytes of an entry of an image that Parse accepted (inflated when deflated).
+// The same in two steps, for files read piecewise: the first kHeaderSize bytes (fewer for a short
+// file) with the file's actual size, then the table's bytes.
+bool ParseHeader(ByteView head, uint64_t actualSize, BundleHeader& header, std::string* error);
+bool ParseTable(ByteView table, const BundleHeader& header, BundleToc& toc, std::string* error);
+// Parse and every entry's checksum (tools, and callers that want the whole file checked at once).
+bool Verify(ByteView image, std::string* error);
+// The raw bytes of an entry of an image that Parse accepted, after checking its checksum (inflated
+// when deflated); false with `error` set when they are damaged.
 bool ReadEntry(ByteView image, const BundleToc& toc, const BundleEntry& entry, Bytes& out, std::string* error);
+// Whether an entry's stored bytes match its checksum (false with `error` set).
+bool CheckEntry(ByteView stored, const BundleEntry& entry, std::string* error);
+// ReadEntry for an entry's stored bytes read from elsewhere.
+bool DecodeEntry(ByteView stored, const BundleEntry& entry, Bytes& out, std::string* error);
 }  // namespace bundle_format
 
 // Builds bundle files. The same assets always give byte-identical output: entries are ordered by

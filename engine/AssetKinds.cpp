@@ -239,7 +239,7 @@ bool KindServes(AssetKind kind, std::string_view className, const ClassInfo& wan
   return false;
 }
 
-std::shared_ptr<Object> DecodeAsset(AssetKind kind, ByteView bytes, const std::string& name, const ClassInfo& want,
+std::shared_ptr<Object> DecodeAsset(AssetKind kind, Bytes bytes, const std::string& name, const ClassInfo& want,
                                     const AssetLookup& lookup, std::string* error) {
   auto fail = [&](std::string text) -> std::shared_ptr<Object> {
     if (error) *error = std::move(text);
@@ -256,7 +256,7 @@ std::shared_ptr<Object> DecodeAsset(AssetKind kind, ByteView bytes, const std::s
       return texture;
     }
     case AssetKind::Text:
-      return std::make_shared<TextAsset>(name, Bytes(bytes.begin(), bytes.end()));
+      return std::make_shared<TextAsset>(name, std::move(bytes));
     case AssetKind::Serialized: {
       std::string problem;
       auto asset = SerializedAsset::FromJson(text, name, lookup, &problem);

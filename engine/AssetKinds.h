@@ -47,8 +47,9 @@ std::string ClassNameForKind(AssetKind kind, std::string_view className);
 // Whether an asset of this kind can be loaded as `want` (a picture also loads as a whole-picture
 // sprite, a template also as GameObject; scenes are not assets).
 bool KindServes(AssetKind kind, std::string_view className, const ClassInfo& want);
-// Decodes stored bytes; null with `error` set when they are damaged or do not fit the kind.
-std::shared_ptr<Object> DecodeAsset(AssetKind kind, ByteView bytes, const std::string& name, const ClassInfo& want,
+// Decodes stored bytes (taken, so that a text asset keeps them without a copy); null with `error`
+// set when they are damaged or do not fit the kind.
+std::shared_ptr<Object> DecodeAsset(AssetKind kind, Bytes bytes, const std::string& name, const ClassInfo& want,
                                     const AssetLookup& lookup, std::string* error);
 
 }  // namespace engine

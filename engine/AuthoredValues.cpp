@@ -151,8 +151,15 @@ AuthoredContext& AuthoredValue::context() const {
 
 std::string AuthoredValue::Path() const {
   std::string path = parent_ ? parent_->Path() : std::string();
-  if (index_ != SIZE_MAX) path += "[" + std::to_string(index_) + "]";
-  else if (!key_.empty()) path += (path.empty() ? "" : ".") + std::string(key_);
+  // Appended piece by piece: GCC 12 at -O3 warns falsely about temporaries joined with +.
+  if (index_ != SIZE_MAX) {
+    path += '[';
+    path += std::to_string(index_);
+    path += ']';
+  } else if (!key_.empty()) {
+    if (!path.empty()) path += '.';
+    path.append(key_);
+  }
   return path;
 }
 

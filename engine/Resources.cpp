@@ -65,7 +65,7 @@ std::shared_ptr<Object> LoadFile(const fs::path& file, const std::string& path, 
 std::shared_ptr<Object> LoadPath(std::string_view path, const ClassInfo& type, int depth, std::string* error) {
   fs::path folder;
   std::string name;
-  if (!SplitPath(path, folder, name)) return SetError(error, "'" + std::string(path) + "' is not a resource path"), nullptr;
+  if (!SplitPath(path, folder, name)) return SetError(error, std::string("'").append(path).append("' is not a resource path")), nullptr;
   fs::path dir = Application::info().resourcesPath / folder;
   std::error_code ec;
   std::vector<fs::path> candidates;
@@ -112,7 +112,7 @@ std::shared_ptr<Object> LoadFile(const fs::path& file, const std::string& path, 
     AssetLookup lookup = [depth](std::string_view name, const ClassInfo& want) {
       return LoadPath(name, want, depth + 1, nullptr);
     };
-    asset = DecodeAsset(kind, bytes, AssetNameForFile(file.filename().string()), Object::StaticClass(), lookup, &problem);
+    asset = DecodeAsset(kind, std::move(bytes), AssetNameForFile(file.filename().string()), Object::StaticClass(), lookup, &problem);
   }
   if (!asset) {
     Log::Error("Resources: '" + path + "' cannot be loaded: " + problem);

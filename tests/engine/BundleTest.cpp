@@ -196,13 +196,30 @@ TEST_F(BundleTest, EveryTruncationAndEveryFlippedBitIsRefused) {
     ASSERT_FALSE(error.empty());
   }
   EXPECT_EQ(error.rfind("truncated bundle", 0), 0u) << error;
+  // A flip in the header or table refuses the file; one in an asset's bytes refuses that asset.
+  size_t refusedAtOpen = 0;
   for (size_t i = 0; i < image.size(); ++i) {
     Bytes flipped = image;
     flipped[i] ^= static_cast<uint8_t>(1u << (i % 8));
     error.clear();
-    ASSERT_FALSE(AssetBundle::LoadFromMemory(flipped, &error)) << "bit flipped in byte " << i;
-    ASSERT_FALSE(error.empty());
+    EXPECT_FALSE(bundle_format::Verify(flipped, &error)) << "bit flipped in byte " << i;
+    auto bundle = AssetBundle::LoadFromMemory(flipped, &error);
+    if (!bundle) {
+      ASSERT_FALSE(error.empty());
+      ++refusedAtOpen;
+      continue;
+    }
+    // Assets that refer to the damaged one fail with it; at least one names the damage.
+    int mismatches = 0;
+    std::vector<std::string> errors;
+    for (auto& name : bundle->GetAllAssetNames()) errors.emplace_back(), bundle->LoadAsset(name, Object::StaticClass(), &errors.back());
+    for (auto& path : bundle->GetAllScenePaths()) errors.emplace_back(), bundle->LoadScene(path, &errors.back());
+    for (auto& e : errors) mismatches += e.find("damaged bundle (checksum mismatch in '") != std::string::npos;
+    EXPECT_GE(mismatches, 1) << "bit flipped in byte " << i << " went unnoticed";
+    bundle->Unload(true);
   }
+  EXPECT_GT(refusedAtOpen, 0u);
+  EXPECT_LT(refusedAtOpen, image.size());
   Bytes longer = image;
   longer.push_back(0);
   EXPECT_FALSE(AssetBundle::LoadFromMemory(longer, &error));
@@ -227,6 +244,16 @@ TEST_F(BundleTest, ForeignFilesAndOtherVersionsAreRefusedClearly) {
   for (int i = 0; i < 4; ++i) image[32 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (8 * i));
   EXPECT_FALSE(AssetBundle::LoadFromMemory(image, &error));
   EXPECT_EQ(error, "unsupported bundle version 2 (this engine reads version 1)");
+}
+
+TEST_F(BundleTest, AFileCutShortWhileOpenFailsItsReadsCleanly) {
+  auto path = Write(FullWriter());
+  auto bundle = AssetBundle::LoadFromFile(path);
+  ASSERT_TRUE(bundle);
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+  std::string error;
+  EXPECT_FALSE(bundle->LoadAsset("readme", Object::StaticClass(), &error));  // stored near the end
+  EXPECT_NE(error.find("read failed"), std::string::npos) << error;
 }
 
 TEST_F(BundleTest, OneBundleOfANameIsOpenAtATime) {
@@ -330,14 +357,28 @@ TEST_F(BundleTest, AFrameTaskAwaitsALoad) {
   EXPECT_EQ(got->rect().width, 16.0f);
 }
 
-TEST_F(BundleTest, DamagedFilesFailAsynchronouslyToo) {
+TEST_F(BundleTest, DamagedFilesAndAssetsFailAsynchronouslyToo) {
   testkit::TestEngine engine;
   Bytes image = FullWriter().Build();
-  image[image.size() / 2] ^= 0x40;
-  auto request = AssetBundle::LoadFromMemoryAsync(image);
-  ASSERT_TRUE(engine.StepUntil([&] { return request->isDone(); }, 10000));
-  EXPECT_FALSE(request->assetBundle());
-  EXPECT_NE(request->error().find("damaged bundle"), std::string::npos) << request->error();
+  Bytes badTable = image;
+  badTable[bundle_format::kHeaderSize + 3] ^= 0x40;
+  auto open = AssetBundle::LoadFromMemoryAsync(badTable);
+  ASSERT_TRUE(engine.StepUntil([&] { return open->isDone(); }, 10000));
+  EXPECT_FALSE(open->assetBundle());
+  EXPECT_EQ(open->error(), "memory: damaged bundle (table checksum mismatch)");
+
+  BundleToc toc;
+  ASSERT_TRUE(bundle_format::Parse(image, toc, nullptr));
+  auto page = std::find_if(toc.entries.begin(), toc.entries.end(), [](auto& e) { return e.name == "page"; });
+  ASSERT_NE(page, toc.entries.end());
+  image[toc.dataStart + page->offset + page->storedSize / 2] ^= 0x08;
+  auto bundle = AssetBundle::LoadFromMemory(image);
+  ASSERT_TRUE(bundle);
+  auto read = bundle->LoadAssetAsync("page", Texture2D::StaticClass());
+  ASSERT_TRUE(engine.StepUntil([&] { return read->isDone(); }, 10000));
+  EXPECT_FALSE(read->asset());
+  EXPECT_EQ(read->error(), "bundle 'ui.ab': damaged bundle (checksum mismatch in 'page')");
+  EXPECT_TRUE(bundle->LoadAsset<TextAsset>("readme"));  // the others are intact
 }
 
 TEST_F(BundleTest, AReadInFlightWhenTheBundleIsUnloadedWithItsAssetsGivesNothing) {

@@ -37,7 +37,7 @@ struct Servers {
     bundle.Add("hello", AssetKind::Text, ToBytes("from the web"));
     testkit::WriteFile(files / "web.ab", ToText(bundle.Build()));
     Bytes damaged = bundle.Build();
-    damaged[damaged.size() - 1] ^= 1;
+    damaged[bundle_format::kHeaderSize + 2] ^= 1;  // in the table: refused at open
     testkit::WriteFile(files / "damaged.ab", ToText(damaged));
     testkit::WriteFile(files / "note.txt", "local text");
 
