@@ -1,5 +1,6 @@
 // The start-up subsystem's classes as scripts see them, and the list of every folder's exports.
 #include "bind/Class.h"
+#include "startup/HostExports.h"
 #include "startup/LuaHelper.h"
 #include "startup/LuaJson.h"
 #include "startup/MyRandom.h"
@@ -13,7 +14,8 @@ void InstallLuaExports() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  bind::AddExportList(&ExportStartup);
+  for (bind::ExportList list : {&ExportStartup, &ExportResources, &ExportNet, &ExportPlatform, &ExportUiText, &ExportUiLayout})
+    bind::AddExportList(list);
 }
 
 }  // namespace redoubt
