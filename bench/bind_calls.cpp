@@ -1,7 +1,8 @@
 // Calls from Lua into the host through the binding layer, against hand-written lua_CFunctions on the
 // raw C API doing the same work (with luaL_checkudata and the same weak-reference check where an
 // object is involved). Every figure is per call: each iteration runs a Lua loop of kCalls calls.
-// /jit:1 runs with the JIT compiler on, /jit:0 with it off (the interpreter, as -joff).
+// /jit:1 runs with the JIT compiler on, /jit:0 with it off (the interpreter, as -joff); /cdata:1 keeps
+// engine objects as FFI cdata (the default, == nil when destroyed), /cdata:0 as userdata.
 //
 //   StaticCall     BenchMath.BitXOR(i, 7)                  vs Raw.BitXOR(i, 7)
 //   MethodCall     c:Add(1)                                vs raw:Add(1)
@@ -167,23 +168,26 @@ void ExportBench(lua_State* L) {
   lua_setglobal(L, "Raw");
 }
 
-// One engine, one server and the objects every benchmark uses.
+// One engine, a server per object form and the objects every benchmark uses.
 struct Rig {
   Rig() {
     bind::AddExportList(&ExportBench);
-    lua.Init();
     auto* go = engine::GameObject::Create("bench");
     counter = go->AddComponent<BenchCounter>();
     leaf = go->AddComponent<BenchLeaf>();
-    lua_State* L = lua.state();
-    lua.RunString("c = GameObject.Find('bench'):GetComponent(BenchCounter); leaf = c.gameObject:GetComponent(BenchLeaf)");
-    PushRaw(L, counter);
-    lua_setglobal(L, "raw");
-    PushRaw(L, counter, "RawProps");
-    lua_setglobal(L, "rawp");
+    for (int cdata = 0; cdata < 2; ++cdata) {
+      bind::LuaServer& lua = servers[cdata];
+      lua.Init({.nilComparableObjects = cdata == 1});
+      lua_State* L = lua.state();
+      lua.RunString("c = GameObject.Find('bench'):GetComponent(BenchCounter); leaf = c.gameObject:GetComponent(BenchLeaf)");
+      PushRaw(L, counter);
+      lua_setglobal(L, "raw");
+      PushRaw(L, counter, "RawProps");
+      lua_setglobal(L, "rawp");
+    }
   }
   engine::Engine engine{std::make_unique<engine::ManualClock>()};
-  bind::LuaServer lua;
+  bind::LuaServer servers[2];
   BenchCounter* counter = nullptr;
   BenchLeaf* leaf = nullptr;
 };
@@ -194,7 +198,8 @@ Rig& TheRig() {
 
 void RunLoop(benchmark::State& state, const char* body) {
   Rig& rig = TheRig();
-  lua_State* L = rig.lua.state();
+  bind::LuaServer& lua = rig.servers[state.range(1) ? 1 : 0];
+  lua_State* L = lua.state();
   std::string code = "local n = ...; local s = 0; for i = 1, n do " + std::string(body) + " end; return s";
   if (luaL_loadstring(L, code.c_str()) != 0) {
     state.SkipWithError(lua_tostring(L, -1));
@@ -218,11 +223,11 @@ void RunLoop(benchmark::State& state, const char* body) {
   };
   for (int i = 0; i < 3; ++i)
     if (!once()) return;  // warm up: traces and caches
-  size_t allocsBefore = rig.lua.allocationCount();
+  size_t allocsBefore = lua.allocationCount();
   for (auto _ : state)
     if (!once()) break;
   state.counters["LuaAllocsPerCall"] = benchmark::Counter(
-      static_cast<double>(rig.lua.allocationCount() - allocsBefore) / static_cast<double>(state.iterations() * kCalls));
+      static_cast<double>(lua.allocationCount() - allocsBefore) / static_cast<double>(state.iterations() * kCalls));
   state.SetItemsProcessed(state.iterations() * kCalls);
   luaL_unref(L, LUA_REGISTRYINDEX, fn);
   luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_ON);
@@ -230,7 +235,7 @@ void RunLoop(benchmark::State& state, const char* body) {
 
 #define BIND_BENCH(Name, body)                                                   \
   void Name(benchmark::State& state) { RunLoop(state, body); }                  \
-  BENCHMARK(Name)->ArgName("jit")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)
+  BENCHMARK(Name)->ArgNames({"jit", "cdata"})->ArgsProduct({{1, 0}, {1, 0}})->Unit(benchmark::kMicrosecond)
 
 BIND_BENCH(StaticCall_Baseline, "s = s + Raw.BitXOR(i, 7)");
 BIND_BENCH(StaticCall_Bound, "s = s + BenchMath.BitXOR(i, 7)");

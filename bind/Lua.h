@@ -5,9 +5,11 @@
 //
 // Box layout. Every box starts with a BoxHeader whose tag is the box's own address mixed with a
 // constant, so a foreign value (io files, newproxy, other FFI data) is never mistaken for one of ours.
-// Engine objects live in FFI cdata (one C type per class, made with ffi.metatype), because only cdata
-// can compare equal to nil: a destroyed object is `== nil` in Lua. Plain classes, byte arrays and
-// tasks are full userdata. ToBox() / ToObjectBox() check type, tag (and size) before reading more.
+// Engine objects live in FFI cdata (one C type per class, made with ffi.metatype) by default, because
+// only cdata can compare equal to nil: a destroyed object is then `== nil` in Lua. A server can keep
+// them in full userdata instead (faster in the interpreter, see LuaServer::Options). Plain classes,
+// byte arrays and tasks are always full userdata. ToBox() / ToObjectBox() check type, tag and size
+// before reading more.
 #pragma once
 
 #include <lua.hpp>
@@ -73,10 +75,14 @@ inline BoxHeader* ToBox(lua_State* L, int idx) {
   if (!h || lua_objlen(L, idx) < sizeof(BoxHeader) || h->tag != TagFor(h)) return nullptr;
   return h;
 }
-// An engine object box (FFI cdata), or null.
+// An engine object box (FFI cdata or userdata), or null.
 inline ObjectBox* ToObjectBox(lua_State* L, int idx) {
-  if (lua_type(L, idx) != kTypeCData) return nullptr;
-  auto* b = static_cast<ObjectBox*>(const_cast<void*>(lua_topointer(L, idx)));
+  void* p;
+  int t = lua_type(L, idx);
+  if (t == kTypeCData) p = const_cast<void*>(lua_topointer(L, idx));
+  else if (t == LUA_TUSERDATA && lua_objlen(L, idx) >= sizeof(ObjectBox)) p = lua_touserdata(L, idx);
+  else return nullptr;
+  auto* b = static_cast<ObjectBox*>(p);
   return b && b->tag == TagFor(b) && b->kind == BoxKind::Object ? b : nullptr;
 }
 template <class Box>
@@ -118,6 +124,7 @@ class Context {
 
   lua_State* L;
   bool closed = false;  // no Lua code runs any more; the state goes once the last entry returns
+  bool cdataObjects = true;  // engine objects as FFI cdata (== nil when destroyed) or as userdata
   int depth = 0;        // host entries into Lua on the C stack
   size_t allocations = 0;  // Lua allocator calls, for tests and benchmarks
   std::weak_ptr<Context> self;

@@ -444,12 +444,13 @@ LuaServer::~LuaServer() {
   Close();
 }
 
-void LuaServer::Init() {
+void LuaServer::Init(const Options& options) {
   if (context_) throw std::logic_error("LuaServer::Init called twice");
   lua_State* L = luaL_newstate();
   if (!L) throw std::runtime_error("cannot create a Lua state");
   context_ = std::make_shared<Context>(L);
   context_->self = context_;
+  context_->cdataObjects = options.nilComparableObjects;
   luaL_openlibs(L);
   InstallRuntime(L, *context_);
   ExportEngine(L);

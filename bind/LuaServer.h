@@ -47,8 +47,14 @@ class LuaServer {
   LuaServer(const LuaServer&) = delete;
   LuaServer& operator=(const LuaServer&) = delete;
 
+  struct Options {
+    // Engine objects as FFI cdata, so that a destroyed object is `== nil` in scripts. Without it they
+    // are userdata (faster where the JIT compiler is off; scripts then test with IsNull).
+    bool nilComparableObjects = true;
+  };
   // Creates the state and registers the prelude, the engine exports and every added export list.
-  void Init();
+  void Init() { Init(Options{}); }
+  void Init(const Options& options);
   bool running() const;
   lua_State* state() const;
 

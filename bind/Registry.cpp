@@ -57,7 +57,7 @@ int BoxGc(lua_State* L) {
   BoxHeader* h = ToBox(L, 1);
   if (!h) return 0;
   switch (h->kind) {
-    case BoxKind::Object: break;  // object boxes are cdata (ObjectGc)
+    case BoxKind::Object: break;  // object classes have ObjectGc
     case BoxKind::Plain: static_cast<PlainBox*>(h)->~PlainBox(); break;
     case BoxKind::Bytes: static_cast<BytesBox*>(h)->~BytesBox(); break;
     case BoxKind::Task: static_cast<TaskBox*>(h)->~TaskBox(); break;
@@ -199,7 +199,7 @@ void EndClass(lua_State* L, const engine::ClassInfo& info, int first, lua_CFunct
   SetGlobalPath(L, name);
 
   ClassRecord rec;
-  if (object) {
+  if (object && c.cdataObjects) {
     // The FFI type of this class's boxes: its metatable is the one just made.
     lua_rawgeti(L, LUA_REGISTRYINDEX, c.makeObjectType);
     lua_pushinteger(L, static_cast<lua_Integer>((sizeof(ObjectBox) + 7) / 8));

@@ -225,9 +225,18 @@ void PushObject(lua_State* L, engine::Object* object) {
   }
   lua_pop(L, 1);
   const engine::ClassInfo& cls = object->GetClass();
-  lua_rawgeti(L, LUA_REGISTRYINDEX, RecordFor(c, cls)->ctor);
-  lua_call(L, 0, 1);  // a zero-filled box of the class's FFI type
-  auto* box = new (const_cast<void*>(lua_topointer(L, -1))) ObjectBox{};
+  const ClassRecord* rec = RecordFor(c, cls);
+  void* memory;
+  if (c.cdataObjects) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, rec->ctor);
+    lua_call(L, 0, 1);  // a zero-filled box of the class's FFI type
+    memory = const_cast<void*>(lua_topointer(L, -1));
+  } else {
+    memory = lua_newuserdata(L, sizeof(ObjectBox));
+    lua_rawgeti(L, LUA_REGISTRYINDEX, rec->metatable);
+    lua_setmetatable(L, -2);
+  }
+  auto* box = new (memory) ObjectBox{};
   box->tag = TagFor(box);
   box->kind = BoxKind::Object;
   box->cls = &cls;

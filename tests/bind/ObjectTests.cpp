@@ -189,3 +189,24 @@ TEST_F(ObjectTest, PlayerPreferencesFromScripts) {
   engine::Application::info().persistentDataPath = saved;
   engine::PlayerPrefs::Reload();
 }
+
+// Servers that keep objects in userdata: the same behaviour except the comparison with nil.
+TEST(UserdataObjectTest, SameRulesButTestWithIsNull) {
+  testkit::TestEngine engine;
+  engine::LogCapture log;
+  bind::AddExportList(&probes::ExportProbes);
+  bind::LuaServer lua;
+  lua.Init({.nilComparableObjects = false});
+  EXPECT_TRUE(lua.RunString(R"LUA(
+    local go = GameObject("u")
+    local p = go:AddComponent(Probe)
+    assert(type(p) == "userdata" and rawequal(p:Me(), p) and p:Add(1, 2) == 3 and p.count == 3)
+    assert(go:GetComponent(ProbeRoot) == p and p:RootName() == "root of u")
+    Object.DestroyImmediate(go)
+    assert(IsNull(p) and p ~= nil, "userdata never equals nil")
+    assert(tostring(p) == "destroyed (Probe)")
+    local ok, err = pcall(function() return p.count end)
+    assert(not ok and err:find("cannot use an object after it was destroyed %(Probe.count%)"), err)
+    assert(not pcall(p.Add, io.stdout, 1, 2))
+  )LUA", "=test")) << lua.lastError();
+}
