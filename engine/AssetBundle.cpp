@@ -99,9 +99,10 @@ struct Registry {
   std::mutex mutex;
   std::vector<std::weak_ptr<AssetBundle>> open;
 };
+// Never destroyed: bundles held by other static objects still unregister at exit.
 Registry& Bundles() {
-  static Registry registry;
-  return registry;
+  static Registry* registry = new Registry();
+  return *registry;
 }
 
 std::shared_ptr<AssetBundle> FindOpen(std::string_view name) {

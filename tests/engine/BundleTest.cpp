@@ -333,6 +333,22 @@ TEST_F(BundleTest, AsynchronousLoadsCompleteOnTheFrameLoop) {
   EXPECT_EQ(missing->error(), "bundle 'ui.ab' has no asset 'nothing' of type Texture2D");
 }
 
+TEST_F(BundleTest, OperationsCompleteWithoutAHolderAndLateCallbacksRunAtOnce) {
+  testkit::TestEngine engine;
+  std::shared_ptr<AssetBundle> opened;
+  AssetBundle::LoadFromFileAsync(Write(FullWriter()))->OnCompleted([&](AsyncOperation& op) {
+    opened = static_cast<AssetBundleCreateRequest&>(op).assetBundle();
+  });
+  ASSERT_TRUE(engine.StepUntil([&] { return opened != nullptr; }, 10000));
+  auto read = opened->LoadAssetAsync("readme", TextAsset::StaticClass());
+  read->WaitForCompletion();  // drives the operation without frames
+  ASSERT_TRUE(read->isDone());
+  int late = 0;
+  read->OnCompleted([&](AsyncOperation&) { ++late; });
+  EXPECT_EQ(late, 1);
+  EXPECT_EQ(AsyncOperation::RunningCount(), 0u);
+}
+
 TEST_F(BundleTest, AFrameTaskAwaitsALoad) {
   testkit::TestEngine engine;
   auto path = Write(FullWriter());
