@@ -1,16 +1,15 @@
-// The platform classes through the real binding: their declarations export, and scripts call the
-// device functions with Lua values.
+// The platform classes through the real binding, as the folder exports them: scripts call the device
+// functions with Lua values.
 #include <gtest/gtest.h>
 
-#include "bind/Class.h"
 #include "bind/LuaServer.h"
 #include "engine/AudioListener.h"
 #include "engine/Log.h"
 #include "platform/LoginResultData.h"
 #include "platform/MediaPlayerLuaInterface.h"
 #include "platform/NativeExtensionPlugin.h"
-#include "platform/NativeValueLua.h"
 #include "platform/TovrimaSDK.h"
+#include "startup/HostExports.h"
 #include "startup/HostSetup.h"
 #include "tests/platform/RecordingAndroidSide.h"
 #include "tests/testkit/TestKit.h"
@@ -19,16 +18,12 @@ using namespace redoubt;
 
 namespace {
 
-void ExportPlatformForTest(lua_State* L) {
-  bind::Export<NativeExtensionBase, NativeExtension, TovrimaSDK, LoginResultData, MediaPlayerLuaInterface>(L);
-}
-
 class LuaViewTest : public ::testing::Test {
  protected:
   LuaViewTest() {
     InstallHost();
     test.Step();
-    bind::AddExportList(&ExportPlatformForTest);
+    bind::AddExportList(&ExportPlatform);
     lua = std::make_unique<bind::LuaServer>();
     lua->Init();
   }
