@@ -144,10 +144,10 @@ void ConnectionProxy::Connect(const std::string& host, int32_t port) {
   }
   sendThreadEvent.Set();  // an earlier send thread wakes and ends
   Log::Info("[WarNet.Connect] Connect(" + host + ":" + std::to_string(port) + ")");
+  if (old) old->Shutdown();
+  Finish(std::move(oldThreads));
   try {
     if (!settingsError.empty()) throw std::runtime_error(settingsError);
-    if (old) old->Shutdown();
-    Finish(std::move(oldThreads));
     auto addresses = Resolve(host, port);
     bool ipv6 = FamilyOf(addresses.front()) == AF_INET6;
     Log::Info(ipv6 ? "[WarNet.Connect]client.BeginConnect ipv6 async..." : "[WarNet.Connect]client.BeginConnect async...");
@@ -392,9 +392,11 @@ void ConnectionProxy::CloseConnection(std::optional<uint64_t> generation) {
     std::lock_guard lock(mutex_);
     if (generation && !IsCurrent(*generation)) return;
     if (auto socket = client_.exchange(nullptr)) socket->Shutdown();
-    sendThreadEvent.Set();
     was = status_.load();
     if (was == WorkingStatus::Working || was == WorkingStatus::Connecting) status_.store(WorkingStatus::Close);
+    // After the status: a send thread that wakes and looks again must find it changed, or it
+    // would wait for good with the wake-up spent.
+    sendThreadEvent.Set();
   }
   if (was == WorkingStatus::Working) Invoke(onCloseEvent);
   else if (was == WorkingStatus::Connecting) Invoke(onConnectErrorEvent);

@@ -39,7 +39,7 @@ void ServerSession::SendHandshake(bool encode) {
 }
 
 void ServerSession::Run(Handler& handler) {
-  std::string why = "the client left";
+  std::string why = "the peer closed the connection";
   try {
     handler.OnConnect(*this);
     uint8_t header[4];
@@ -56,7 +56,7 @@ void ServerSession::Run(Handler& handler) {
       }
       if (body.size() < static_cast<size_t>(length)) body.resize(static_cast<size_t>(length));
       if (!stream.ReadFull(body.data(), static_cast<size_t>(length))) {
-        why = "the client left inside a frame";
+        why = "the peer closed the connection inside a frame";
         break;
       }
       Pike::ctx_encode(receiveContext_, body.data(), length);

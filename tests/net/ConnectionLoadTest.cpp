@@ -17,7 +17,7 @@ namespace {
 
 // The full load in optimised builds; a smaller form under the sanitizers and without optimisation.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kConnections = 40, kPackets = 300;
+constexpr int kConnections = 100, kPackets = 500;
 #elif !defined(NDEBUG)
 constexpr int kConnections = 200, kPackets = 1000;
 #else

@@ -205,6 +205,8 @@ class ToolProcess {
     if (pid_ == 0) {
       ::dup2(in[0], STDIN_FILENO);
       ::dup2(out[1], STDOUT_FILENO);
+      int quiet = ::open("/dev/null", O_WRONLY);  // its progress notes would only clutter the test output
+      ::dup2(quiet, STDERR_FILENO);
       ::execv(binary.c_str(), argv.data());
       ::_exit(127);
     }
