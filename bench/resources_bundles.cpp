@@ -136,20 +136,27 @@ void BundleLoad_EngineOpens(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * p.bytes));
 }
 
+// state.range(0): maxLoaderNum (15, the default; 200 shows what the cap's rhythm costs).
 void BundleLoad_Manager(benchmark::State& state) {
   Package& p = Bundles();
   engine::Engine engine(std::make_unique<engine::ManualClock>(1.0 / 60));
   auto* manager = AssetBundleManager::instance();
+  manager->maxLoaderNum = static_cast<int32_t>(state.range(0));
+  long frames = 0;
   for (auto _ : state) {
     size_t done = 0;
     for (const auto& name : p.names) manager->LoadAB(name, [&](auto) { ++done; }, [] { std::abort(); });
-    while (done < p.names.size()) engine.Step();
+    while (done < p.names.size()) {
+      engine.Step();
+      ++frames;
+    }
     state.PauseTiming();
     for (const auto& name : p.names) manager->UnLoadAB(AssetBundleManager::GetHexABName(name));
     while (!manager->abMap.empty()) engine.Step();
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * p.bytes));
+  state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
 }
 
 void DeliveredAsset_Baseline(benchmark::State& state) {
@@ -210,7 +217,7 @@ void VerifyFolder_VerifyAssets(benchmark::State& state) {
 
 BENCHMARK(BundleLoad_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BundleLoad_EngineOpens)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BundleLoad_Manager)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BundleLoad_Manager)->Arg(15)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DeliveredAsset_Baseline);
 BENCHMARK(DeliveredAsset_LoadAsset);
 BENCHMARK(VerifyFolder_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime();

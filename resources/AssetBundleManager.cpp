@@ -132,7 +132,8 @@ engine::FrameTask AssetBundleManager::Pump() {
     while (currentLoaderNum_ < maxLoaderNum) {
       auto req = std::move(loadingQueue_.front());
       loadingQueue_.pop_front();
-      StartTask(LoadOne(std::move(req)));
+      // A bundle already in use costs no task: its record goes straight back to the pool.
+      if (!JoinLoaded(req)) StartTask(LoadFile(std::move(req)));
       if (loadingQueue_.empty()) {
         isLoadingThreadWorking_ = false;
         co_return;
@@ -142,21 +143,22 @@ engine::FrameTask AssetBundleManager::Pump() {
   }
 }
 
-engine::FrameTask AssetBundleManager::LoadOne(std::shared_ptr<ABCache> req) {
+bool AssetBundleManager::JoinLoaded(std::shared_ptr<ABCache>& req) {
   auto entry = Entry(req->abName);
   if (!entry) abMap[req->abName] = entry = req;  // unloaded meanwhile: this request loads it again
-  if (entry != req) {
-    if (entry->finish) {
-      CallAll(entry->ab ? std::move(req->completeEvent) : std::move(req->errorEvent));
-    } else {
-      for (auto& e : req->completeEvent) entry->completeEvent.push_back(std::move(e));
-      for (auto& e : req->errorEvent) entry->errorEvent.push_back(std::move(e));
-      if (!entry->depends && req->depends) entry->depends = req->depends;
-    }
-    Recycle(std::move(req));
-    co_return;
+  if (entry == req) return false;
+  if (entry->finish) {
+    CallAll(entry->ab ? std::move(req->completeEvent) : std::move(req->errorEvent));
+  } else {
+    for (auto& e : req->completeEvent) entry->completeEvent.push_back(std::move(e));
+    for (auto& e : req->errorEvent) entry->errorEvent.push_back(std::move(e));
+    if (!entry->depends && req->depends) entry->depends = req->depends;
   }
+  Recycle(std::move(req));
+  return true;
+}
 
+engine::FrameTask AssetBundleManager::LoadFile(std::shared_ptr<ABCache> req) {
   ++currentLoaderNum_;
   std::shared_ptr<engine::AssetBundle> bundle;
   const std::vector<std::string> folders = AssetBundlePathDefine::loadedPath();

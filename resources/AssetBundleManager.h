@@ -88,7 +88,10 @@ class AssetBundleManager : public engine::Component, public ISington {
   struct Tally;
   const ABDependManager& Depends();
   engine::FrameTask Pump();
-  engine::FrameTask LoadOne(std::shared_ptr<ABCache> req);
+  // Hands a request for a bundle that is already loading or loaded to its entry (true), or makes it
+  // the entry (false: its file must be loaded).
+  bool JoinLoaded(std::shared_ptr<ABCache>& req);
+  engine::FrameTask LoadFile(std::shared_ptr<ABCache> req);
   void RequestDone(const std::shared_ptr<Tally>& tally);
   void RequestFailed(const std::shared_ptr<Tally>& tally);
   void LateCheckUnLoadAB(const std::string& abName, bool main);
