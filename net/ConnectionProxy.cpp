@@ -157,8 +157,8 @@ void ConnectionProxy::Connect(const std::string& host, int32_t port) {
       if (!IsCurrent(generation) || status_.load() != WorkingStatus::Connecting) return;  // closed meanwhile
       client_.store(socket);
     }
-    std::thread worker([self = shared_from_this(), generation, addresses = std::move(addresses), port, limits]() mutable {
-      self->ConnectWorker(generation, std::move(addresses), port, limits);
+    std::thread worker([self = shared_from_this(), generation, addresses = std::move(addresses), limits]() mutable {
+      self->ConnectWorker(generation, std::move(addresses), limits);
     });
     std::lock_guard lock(mutex_);
     if (IsCurrent(generation)) connectThread_ = std::move(worker);
@@ -168,9 +168,8 @@ void ConnectionProxy::Connect(const std::string& host, int32_t port) {
   }
 }
 
-void ConnectionProxy::ConnectWorker(uint64_t generation, std::vector<std::vector<uint8_t>> addresses, int32_t port,
-                                    Limits limits) {
-  (void)port;
+// Tries the addresses in order (IPv6 first), each with a socket of its own family.
+void ConnectionProxy::ConnectWorker(uint64_t generation, std::vector<std::vector<uint8_t>> addresses, Limits limits) {
   std::string failure = "no address to connect to";
   bool first = true;
   for (const auto& address : addresses) {

@@ -85,7 +85,7 @@ class ConnectionProxy : public std::enable_shared_from_this<ConnectionProxy> {
 
   bool IsCurrent(uint64_t generation) const { return generation_.load() == generation; }
   std::vector<std::thread> TakeThreads();  // under mutex_
-  void ConnectWorker(uint64_t generation, std::vector<std::vector<uint8_t>> addresses, int32_t port, Limits limits);
+  void ConnectWorker(uint64_t generation, std::vector<std::vector<uint8_t>> addresses, Limits limits);
   void OnConnected(uint64_t generation, const std::shared_ptr<TcpSocket>& socket, Limits limits);
   void StartWorkers(uint64_t generation, const std::shared_ptr<TcpSocket>& socket, Limits limits);
   void ReceiveWorker(uint64_t generation, std::shared_ptr<TcpSocket> socket, Limits limits);

@@ -252,6 +252,24 @@ TEST_F(WarNetTest, DestroyingTheServiceClosesItsConnection) {
   EXPECT_TRUE(WaitFor([&] { return cp.use_count() == 1; })) << "worker threads ended";
 }
 
+TEST_F(WarNetTest, TalksToTheReferenceServerWithItsEncryptedHandshake) {
+  ToolProcess serve({"serve", "--port", "0", "--encode", "--seed", "4000000000", "--quiet"});
+  std::string first = serve.ReadLine();
+  ASSERT_NE(first.find("listening on 127.0.0.1:"), std::string::npos) << first;
+  net->Connect("127.0.0.1", std::stoi(first.substr(first.rfind(':') + 1)), true);
+  ASSERT_TRUE(StepUntilSeen(1));
+  EXPECT_TRUE(seen[0].ends_with(" CONNECT"));
+  auto p = std::make_shared<Packet>(1001);
+  p->WriteString("ping");
+  net->Send(p);
+  ASSERT_TRUE(StepUntilSeen(2));
+  EXPECT_TRUE(seen[1].ends_with(" packet 1001"));
+  EXPECT_EQ(lastPacket->ReadString(), "ping");
+  EXPECT_EQ(serve.Stop(SIGINT), 0);
+  ASSERT_TRUE(StepUntilSeen(3));
+  EXPECT_TRUE(seen[2].ends_with(" CLOSE")) << "the server's shutdown closes its clients";
+}
+
 TEST(WarNetDeclaration, ScriptsSeeTheNamesAsDeclared) {
   std::vector<std::string> names;
   for (auto& m : engine::ClassDescriber::Describe(WarNet::StaticClass())) names.push_back(m.name);
