@@ -4,7 +4,8 @@
 //                 checksum)                                                    vs copying the bytes
 //   AssetRead     a PNG asset decoded from an open bundle                     vs libpng decoding the
 //                 same PNG bytes through the simplified API
-//   Instantiate   a 31-object template with a component of authored values   vs building the same
+//   Instantiate   a 31-object template with a component of authored values, and a copy of a live
+//                 tree of it                                                   vs building the same
 //                 tree by hand (GameObject::Create, AddComponent, field writes)
 //   BundleFiles   200 bundle files of 256 KiB opened with LoadFromFileAsync, then also with their
 //                 asset read with LoadAssetAsync                               vs reading the same
@@ -158,6 +159,18 @@ void Instantiate_Template(benchmark::State& state) {
   for (auto _ : state) engine::Object::DestroyImmediate(tmpl->Instantiate());
 }
 
+void Instantiate_LiveCopy(benchmark::State& state) {
+  engine::AuthoredClasses::Add<BenchLabel>();
+  engine::Engine engine(std::make_unique<engine::ManualClock>());
+  auto tmpl = engine::ObjectTemplate::Parse(TemplateJson(), "list", {});
+  engine::GameObject* original = tmpl ? tmpl->Instantiate() : nullptr;
+  if (!original) {
+    state.SkipWithError("template does not parse");
+    return;
+  }
+  for (auto _ : state) engine::Object::DestroyImmediate(engine::Instantiate(*original));
+}
+
 struct Files {
   engine::Bytes sample;
   std::vector<fs::path> paths;
@@ -237,6 +250,7 @@ BENCHMARK(AssetRead_Baseline);
 BENCHMARK(AssetRead_Bundle);
 BENCHMARK(Instantiate_Baseline);
 BENCHMARK(Instantiate_Template);
+BENCHMARK(Instantiate_LiveCopy);
 BENCHMARK(BundleFiles_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BundleFiles_Open)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BundleFiles_OpenAndRead)->Unit(benchmark::kMillisecond)->UseRealTime();

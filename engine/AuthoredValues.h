@@ -298,8 +298,19 @@ void ApplyAll(T* target, const AuthoredValue& values) {
 // Builds the JSON of authored values; the write side of a declaration (SerializedAsset::ToJson).
 class AuthoredWriter {
  public:
+  // How references are written: by default assets by name and scene objects not at all. Copying a
+  // live object tree writes both as keys of its own.
+  class References {
+   public:
+    virtual ~References() = default;
+    virtual void WriteObject(AuthoredWriter& w, const Object& object) = 0;
+    virtual void WriteAsset(AuthoredWriter& w, const std::shared_ptr<Object>& asset) = 0;
+  };
+
   AuthoredWriter();
+  explicit AuthoredWriter(References* references);
   ~AuthoredWriter();
+  References* references() const { return references_; }
   void Null();
   void Bool(bool v);
   void Integer(int64_t v);
@@ -312,10 +323,13 @@ class AuthoredWriter {
   void Key(std::string_view key);
   void End();
   std::string Dump() const;
+  // Internal: the document built so far (an nlohmann::ordered_json).
+  const void* document() const;
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  References* references_ = nullptr;
 };
 
 namespace authored {
@@ -354,10 +368,14 @@ void Write(AuthoredWriter& w, const V& v) {
   } else if constexpr (IsShared<V>::value) {
     using E = typename IsShared<V>::type;
     if (!v) w.Null();
-    else if constexpr (std::is_base_of_v<Object, E>) w.AssetRef(v->name());
+    else if constexpr (std::is_base_of_v<Object, E>) {
+      if (w.references()) w.references()->WriteAsset(w, v);
+      else w.AssetRef(v->name());
+    }
     else WriteAll(w, *v);
   } else if constexpr (IsWeak<V>::value || std::is_pointer_v<V>) {
     if (!v) w.Null();
+    else if (w.references()) w.references()->WriteObject(w, *v);
     else throw AuthoredError("references to scene objects cannot be written into an asset");
   } else if constexpr (IsDeclaredPlain<V>::value) {
     WriteAll(w, v);

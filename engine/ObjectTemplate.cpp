@@ -46,6 +46,7 @@ struct ObjectTemplate::Impl {
   bool scene = false;
   std::vector<Node> roots;
   std::map<std::string, IdTarget, std::less<>> ids;
+  std::map<std::string, Weak<Object>, std::less<>> externals;  // copies of live trees: objects outside
   std::map<std::pair<std::string, std::string>, std::shared_ptr<Object>, std::less<>> assets;  // (name, class)
 };
 
@@ -164,7 +165,10 @@ class CheckContext : public AuthoredContext {
   CheckContext(ObjectTemplate::Impl& impl, const AssetLookup& lookup) : impl_(impl), lookup_(lookup) {}
   Object* ResolveObject(std::string_view id, const ClassInfo& want) override {
     auto it = impl_.ids.find(id);
-    if (it == impl_.ids.end()) throw AuthoredError("no object with id \"" + std::string(id) + "\"");
+    if (it == impl_.ids.end()) {
+      if (impl_.externals.count(id)) return nullptr;  // checked when it was captured
+      throw AuthoredError("no object with id \"" + std::string(id) + "\"");
+    }
     if (!Fits(it->second, want))
       throw AuthoredError("object \"" + std::string(id) + "\" has no " + std::string(want.name));
     return nullptr;
@@ -201,7 +205,11 @@ class InstanceContext : public AuthoredContext {
 
   Object* ResolveObject(std::string_view id, const ClassInfo& want) override {
     auto it = impl_.ids.find(id);
-    if (it == impl_.ids.end()) throw AuthoredError("no object with id \"" + std::string(id) + "\"");
+    if (it == impl_.ids.end()) {
+      auto ext = impl_.externals.find(id);
+      if (ext == impl_.externals.end()) throw AuthoredError("no object with id \"" + std::string(id) + "\"");
+      return ext->second.get();  // the same outside object as the original's (null once destroyed)
+    }
     GameObject* go = objects.at(it->second.node);
     if (it->second.component >= 0) {
       Component* c = go->components()[1 + static_cast<size_t>(it->second.component)].get();
@@ -254,47 +262,176 @@ ObjectTemplate::~ObjectTemplate() = default;
 bool ObjectTemplate::isScene() const { return impl_ && impl_->scene; }
 size_t ObjectTemplate::rootCount() const { return impl_ ? impl_->roots.size() : 0; }
 
+namespace {
+// Checks `impl->doc` and fills the rest of `impl`; throws AuthoredError.
+void ParseDocument(ObjectTemplate::Impl& impl, const AssetLookup& lookup) {
+  const Json& doc = impl.doc;
+  if (doc.is_discarded()) throw AuthoredError("not valid JSON");
+  if (!doc.is_object() || !doc.contains("format") || !doc["format"].is_string())
+    throw AuthoredError("expects an object with a \"format\"");
+  std::string format = doc["format"].get<std::string>();
+  if (format != "redoubt-template" && format != "redoubt-scene") throw AuthoredError("unknown format \"" + format + "\"");
+  impl.scene = format == "redoubt-scene";
+  if (!doc.contains("version") || !doc["version"].is_number_integer() ||
+      doc["version"].get<int64_t>() != ObjectTemplate::kFormatVersion)
+    throw AuthoredError("unsupported version (this engine reads version " + std::to_string(ObjectTemplate::kFormatVersion) + ")");
+  Parser parser(impl, lookup);
+  for (auto it = doc.begin(); it != doc.end(); ++it) {
+    const std::string& key = it.key();
+    if (key == "format" || key == "version") continue;
+    if (!impl.scene && key == "root") {
+      impl.roots.resize(1);
+      parser.ParseNode(it.value(), impl.roots[0], "root", 0);
+    } else if (impl.scene && key == "roots") {
+      if (!it.value().is_array()) throw AuthoredError("roots: expects a list");
+      impl.roots.resize(it.value().size());
+      for (size_t i = 0; i < impl.roots.size(); ++i)
+        parser.ParseNode(it.value()[i], impl.roots[i], "roots[" + std::to_string(i) + "]", 0);
+    } else {
+      throw AuthoredError(key + ": unknown key");
+    }
+  }
+  if (!impl.scene && impl.roots.empty()) throw AuthoredError("a template needs a \"root\"");
+  for (auto& root : impl.roots) parser.IndexIds(root, root.name);
+  CheckContext context(impl, lookup);
+  for (auto& root : impl.roots) parser.CheckValues(root, root.name, context);
+}
+}  // namespace
+
 std::shared_ptr<ObjectTemplate> ObjectTemplate::Parse(std::string_view json, std::string name, const AssetLookup& lookup,
                                                       std::string* error) {
   auto impl = std::make_shared<Impl>();
   try {
     impl->doc = Json::parse(json, nullptr, false);
-    const Json& doc = impl->doc;
-    if (doc.is_discarded()) throw AuthoredError("not valid JSON");
-    if (!doc.is_object() || !doc.contains("format") || !doc["format"].is_string())
-      throw AuthoredError("expects an object with a \"format\"");
-    std::string format = doc["format"].get<std::string>();
-    if (format != "redoubt-template" && format != "redoubt-scene")
-      throw AuthoredError("unknown format \"" + format + "\"");
-    impl->scene = format == "redoubt-scene";
-    if (!doc.contains("version") || !doc["version"].is_number_integer() || doc["version"].get<int64_t>() != kFormatVersion)
-      throw AuthoredError("unsupported version (this engine reads version " + std::to_string(kFormatVersion) + ")");
-    Parser parser(*impl, lookup);
-    for (auto it = doc.begin(); it != doc.end(); ++it) {
-      const std::string& key = it.key();
-      if (key == "format" || key == "version") continue;
-      if (!impl->scene && key == "root") {
-        impl->roots.resize(1);
-        parser.ParseNode(it.value(), impl->roots[0], "root", 0);
-      } else if (impl->scene && key == "roots") {
-        if (!it.value().is_array()) throw AuthoredError("roots: expects a list");
-        impl->roots.resize(it.value().size());
-        for (size_t i = 0; i < impl->roots.size(); ++i)
-          parser.ParseNode(it.value()[i], impl->roots[i], "roots[" + std::to_string(i) + "]", 0);
-      } else {
-        throw AuthoredError(key + ": unknown key");
-      }
-    }
-    if (!impl->scene && impl->roots.empty()) throw AuthoredError("a template needs a \"root\"");
-    for (auto& root : impl->roots) parser.IndexIds(root, root.name);
-    CheckContext context(*impl, lookup);
-    for (auto& root : impl->roots) parser.CheckValues(root, root.name, context);
+    ParseDocument(*impl, lookup);
   } catch (const AuthoredError& e) {
     if (error) *error = "template '" + name + "': " + e.what();
     return nullptr;
   }
   auto result = std::make_shared<ObjectTemplate>();
   result->SetName(std::move(name));
+  result->impl_ = std::move(impl);
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Copies of live trees: the tree is written as a document through the same declarations, with
+// references inside it as ids, references outside it kept, and assets kept by pointer.
+
+namespace {
+
+class LiveReferences : public AuthoredWriter::References {
+ public:
+  std::map<const Object*, std::string> ids;  // objects of the tree (a Transform maps to its object's id)
+  std::map<std::string, Weak<Object>, std::less<>> externals;
+  std::map<std::string, std::shared_ptr<Object>, std::less<>> assets;
+
+  void WriteObject(AuthoredWriter& w, const Object& object) override {
+    std::string id;
+    if (auto it = ids.find(&object); it != ids.end()) {
+      id = it->second;
+    } else {
+      id = "#x" + std::to_string(externals.size());
+      externals.emplace(id, const_cast<Object*>(&object));
+    }
+    w.BeginObject();
+    w.Key("ref");
+    w.Text(id);
+    w.End();
+  }
+  void WriteAsset(AuthoredWriter& w, const std::shared_ptr<Object>& asset) override {
+    std::string key = "#a" + std::to_string(assets.size());
+    assets.emplace(key, asset);
+    w.AssetRef(key);
+  }
+};
+
+void NameIds(const GameObject& go, LiveReferences& refs) {
+  std::string id = "#g" + std::to_string(refs.ids.size());
+  refs.ids[&go] = id;
+  refs.ids[go.transform()] = id;
+  for (size_t i = 1; i < go.components().size(); ++i)
+    refs.ids[go.components()[i].get()] = "#c" + std::to_string(refs.ids.size());
+  for (Transform* child : go.transform()->children()) NameIds(*child->gameObject(), refs);
+}
+
+template <class V>
+void WriteKey(AuthoredWriter& w, std::string_view key, const V& value) {
+  w.Key(key);
+  authored::Write(w, value);
+}
+
+void WriteNode(AuthoredWriter& w, const GameObject& go, LiveReferences& refs) {
+  w.BeginObject();
+  WriteKey(w, "name", go.name());
+  WriteKey(w, "id", refs.ids.at(&go));
+  WriteKey(w, "active", go.activeSelf());
+  RectTransform* rect = go.rectTransform();
+  WriteKey(w, "rect", rect != nullptr);
+  WriteKey(w, "values", std::map<std::string, int>{{"layer", go.layer()}});
+  // Only the placement: the transform's other setters (parent, world position) belong to the tree.
+  w.Key("transform");
+  w.BeginObject();
+  if (rect) {
+    WriteKey(w, "anchorMin", rect->anchorMin());
+    WriteKey(w, "anchorMax", rect->anchorMax());
+    WriteKey(w, "pivot", rect->pivot());
+    WriteKey(w, "sizeDelta", rect->sizeDelta());
+    WriteKey(w, "anchoredPosition", rect->anchoredPosition());
+  }
+  WriteKey(w, "localPosition", go.transform()->localPosition());
+  WriteKey(w, "localRotation", go.transform()->localRotation());
+  WriteKey(w, "localScale", go.transform()->localScale());
+  w.End();
+  w.Key("components");
+  w.BeginArray();
+  for (size_t i = 1; i < go.components().size(); ++i) {
+    const Component& c = *go.components()[i];
+    const AuthoredClass* cls = AuthoredClasses::Find(c.GetClass());
+    if (!cls || !cls->write)
+      throw AuthoredError("'" + std::string(c.GetClass().name) + "' was not added to AuthoredClasses");
+    w.BeginObject();
+    WriteKey(w, "class", std::string(c.GetClass().name));
+    WriteKey(w, "id", refs.ids.at(&c));
+    w.Key("values");
+    cls->write(c, w);
+    w.End();
+  }
+  w.End();
+  w.Key("children");
+  w.BeginArray();
+  for (Transform* child : go.transform()->children()) WriteNode(w, *child->gameObject(), refs);
+  w.End();
+  w.End();
+}
+
+}  // namespace
+
+std::shared_ptr<ObjectTemplate> ObjectTemplate::Capture(const GameObject& original, std::string* error) {
+  auto impl = std::make_shared<Impl>();
+  try {
+    LiveReferences refs;
+    NameIds(original, refs);
+    AuthoredWriter w(&refs);
+    w.BeginObject();
+    WriteKey(w, "format", std::string("redoubt-template"));
+    WriteKey(w, "version", kFormatVersion);
+    w.Key("root");
+    WriteNode(w, original, refs);
+    w.End();
+    impl->doc = *static_cast<const Json*>(w.document());
+    impl->externals = std::move(refs.externals);
+    AssetLookup lookup = [&refs](std::string_view key, const ClassInfo&) -> std::shared_ptr<Object> {
+      auto it = refs.assets.find(key);
+      return it == refs.assets.end() ? nullptr : it->second;
+    };
+    ParseDocument(*impl, lookup);
+  } catch (const AuthoredError& e) {
+    if (error) *error = "copy of '" + original.name() + "': " + e.what();
+    return nullptr;
+  }
+  auto result = std::make_shared<ObjectTemplate>();
+  result->SetName(original.name());
   result->impl_ = std::move(impl);
   return result;
 }
@@ -329,5 +466,15 @@ GameObject* ObjectTemplate::Instantiate(Transform* parent) const {
 }
 
 GameObject* Instantiate(const ObjectTemplate& original, Transform* parent) { return original.Instantiate(parent); }
+
+GameObject* Instantiate(const GameObject& original, Transform* parent) {
+  std::string error;
+  auto copy = ObjectTemplate::Capture(original, &error);
+  if (!copy) {
+    Log::Error("Cannot instantiate '" + original.name() + "': " + error);
+    return nullptr;
+  }
+  return copy->Instantiate(parent);
+}
 
 }  // namespace engine

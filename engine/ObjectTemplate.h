@@ -36,6 +36,11 @@ class ObjectTemplate : public Object {
   static std::shared_ptr<ObjectTemplate> Parse(std::string_view json, std::string name, const AssetLookup& lookup,
                                                std::string* error = nullptr);
 
+  // A template of a live tree as it is now (values through the classes' declarations, references
+  // inside the tree as references to the copy's own objects, references outside it and assets kept);
+  // null with `error` set when one of its components' classes was not added to AuthoredClasses.
+  static std::shared_ptr<ObjectTemplate> Capture(const GameObject& original, std::string* error = nullptr);
+
   ObjectTemplate();
   ~ObjectTemplate() override;
 
@@ -59,7 +64,9 @@ class ObjectTemplate : public Object {
   bool active_ = true;
 };
 
-// Object::Instantiate for templates: a copy of `original` under `parent`.
+// Object::Instantiate: a new copy of a template, or of a live object tree (through Capture), under
+// `parent` (keeping local placement) or as a root; null, with an error logged, when it cannot be made.
 GameObject* Instantiate(const ObjectTemplate& original, Transform* parent = nullptr);
+GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr);
 
 }  // namespace engine

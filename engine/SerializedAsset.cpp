@@ -109,6 +109,8 @@ struct AuthoredWriter::Impl {
 };
 
 AuthoredWriter::AuthoredWriter() : impl_(std::make_unique<Impl>()) {}
+AuthoredWriter::AuthoredWriter(References* references) : impl_(std::make_unique<Impl>()), references_(references) {}
+const void* AuthoredWriter::document() const { return &impl_->root; }
 AuthoredWriter::~AuthoredWriter() = default;
 void AuthoredWriter::Null() { impl_->Put(nullptr); }
 void AuthoredWriter::Bool(bool v) { impl_->Put(v); }

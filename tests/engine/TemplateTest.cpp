@@ -5,6 +5,7 @@
 #include <map>
 
 #include "engine/GameObject.h"
+#include "engine/Log.h"
 #include "engine/ObjectTemplate.h"
 #include "engine/RectTransform.h"
 #include "engine/SerializedAsset.h"
@@ -306,6 +307,70 @@ TEST_F(TemplateTest, ScenesHoldSeveralRoots) {
   ASSERT_EQ(roots.size(), 2u);
   EXPECT_EQ(roots[0]->name(), "A");
   EXPECT_FALSE(roots[1]->activeSelf());
+}
+
+TEST_F(TemplateTest, ALiveTreeIsCopiedWithItsValuesAndItsOwnReferences) {
+  auto t = Parse(kPanel);
+  ASSERT_TRUE(t);
+  GameObject* original = t->Instantiate();
+  GameObject* outside = GameObject::Create("Outside");
+  auto* g = original->GetComponent<Gauge>();
+  g->label = "changed at run time";
+  g->steps = {9};
+  g->anchor = outside->transform();  // a reference that leaves the tree
+  int calls = 0;
+  g->onChange = [&] { ++calls; };
+  original->rectTransform()->SetSizeDelta({50, 60});
+
+  GameObject* parent = GameObject::Create("Parent");
+  GameObject* copy = engine::Instantiate(*original, parent->transform());
+  ASSERT_TRUE(copy);
+  EXPECT_NE(copy, original);
+  EXPECT_EQ(copy->transform()->parent(), parent->transform());
+  EXPECT_EQ(copy->name(), "Panel");
+  EXPECT_EQ(copy->layer(), 5);
+  EXPECT_EQ(copy->rectTransform()->sizeDelta(), (Vector2{50, 60}));
+  EXPECT_EQ(copy->rectTransform()->anchoredPosition(), (Vector2{10, 20}));
+
+  auto* c = copy->GetComponent<Gauge>();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->label, "changed at run time");
+  EXPECT_EQ(c->labelAtAwake, "changed at run time");
+  EXPECT_EQ(c->steps, (std::vector<int>{9}));
+  EXPECT_EQ(c->table, g->table);
+  EXPECT_EQ(c->paddings.size(), 2u);
+  EXPECT_EQ(c->note, note_);                          // assets are shared
+  EXPECT_EQ(c->anchor, outside->transform());         // outside references are kept
+  EXPECT_FALSE(c->onChange);                          // callbacks are not authored values
+  Transform* icon = copy->transform()->Find("Icon");
+  EXPECT_EQ(c->target.get(), icon->gameObject());     // inside references point into the copy
+  EXPECT_FALSE(icon->gameObject()->activeSelf());
+  EXPECT_EQ(icon->localPosition(), (Vector3{4, 5, 6}));
+  auto* other = copy->transform()->Find("Other")->gameObject()->GetComponent<Gauge>();
+  EXPECT_EQ(c->peer.get(), other);
+  EXPECT_EQ(other->peer.get(), c);
+  EXPECT_FALSE(other->enabled());
+
+  original->SetActive(false);
+  EXPECT_FALSE(engine::Instantiate(*original)->activeSelf());  // a copy of an inactive tree is inactive
+}
+
+class Stray : public Component {
+  REDOUBT_CLASS(Stray, Component)
+ public:
+  template <class D>
+  static void Declare(D&) {}
+};
+
+TEST_F(TemplateTest, CopyingATreeWithAnUnregisteredComponentFailsWhole) {
+  GameObject* original = GameObject::Create("Holder");
+  GameObject::Create("Child")->transform()->SetParent(original->transform(), false);
+  original->AddComponent<Stray>();
+  size_t before = engine_.engine().objectCount();
+  LogCapture log;
+  EXPECT_FALSE(engine::Instantiate(*original));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "Cannot instantiate 'Holder': copy of 'Holder': 'Stray' was not added to AuthoredClasses"));
+  EXPECT_EQ(engine_.engine().objectCount(), before);
 }
 
 TEST_F(TemplateTest, SerialisedAssetsRoundTripThroughTheirDeclaration) {
