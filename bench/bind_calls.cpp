@@ -12,9 +12,14 @@
 //   PushObject     c:Me() (Lua already holds the object)   vs a raw function pushing a new userdata
 //   ServerInit     LuaServer::Init with every engine class vs luaL_newstate + luaL_openlibs
 // LuaAllocsPerCall counts Lua allocator calls per call (0 means no heap allocation per call).
+// Interleaved_<pair> runs the baseline loop and the bound loop alternately, 301 rounds, and reports
+// the median of the per-round ratios (Ratio): steadier than two separate runs on a loaded machine.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -232,6 +237,60 @@ void RunLoop(benchmark::State& state, const char* body) {
   luaL_unref(L, LUA_REGISTRYINDEX, fn);
   luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_ON);
 }
+
+// A loop function of kCalls iterations of `body`, or LUA_NOREF after reporting a load error.
+int LoopRef(lua_State* L, benchmark::State& state, const char* body) {
+  std::string code = "local n = ...; local s = 0; for i = 1, n do " + std::string(body) + " end; return s";
+  if (luaL_loadstring(L, code.c_str()) != 0) {
+    state.SkipWithError(lua_tostring(L, -1));
+    lua_pop(L, 1);
+    return LUA_NOREF;
+  }
+  return luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+double TimeLoop(lua_State* L, int fn) {
+  auto start = std::chrono::steady_clock::now();
+  lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
+  lua_pushinteger(L, kCalls);
+  lua_call(L, 1, 1);
+  lua_pop(L, 1);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void RunInterleaved(benchmark::State& state, const char* baseline, const char* bound) {
+  Rig& rig = TheRig();
+  lua_State* L = rig.servers[state.range(1) ? 1 : 0].state();
+  int a = LoopRef(L, state, baseline), b = LoopRef(L, state, bound);
+  if (a == LUA_NOREF || b == LUA_NOREF) return;
+  luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_FLUSH);
+  luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | (state.range(0) ? LUAJIT_MODE_ON : LUAJIT_MODE_OFF));
+  for (int i = 0; i < 3; ++i) TimeLoop(L, a), TimeLoop(L, b);
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    ratios.clear();
+    for (int round = 0; round < 301; ++round) {
+      double ta = TimeLoop(L, a), tb = TimeLoop(L, b);
+      ratios.push_back(tb / ta);
+    }
+  }
+  std::nth_element(ratios.begin(), ratios.begin() + 150, ratios.end());
+  state.counters["Ratio"] = ratios[150];
+  luaL_unref(L, LUA_REGISTRYINDEX, a);
+  luaL_unref(L, LUA_REGISTRYINDEX, b);
+  luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_ON);
+}
+
+#define INTERLEAVED(Name, baseline, bound)                                        \
+  void Interleaved_##Name(benchmark::State& state) { RunInterleaved(state, baseline, bound); } \
+  BENCHMARK(Interleaved_##Name)->ArgNames({"jit", "cdata"})->ArgsProduct({{1, 0}, {1, 0}})->Iterations(1)
+
+INTERLEAVED(StaticCall, "s = s + Raw.BitXOR(i, 7)", "s = s + BenchMath.BitXOR(i, 7)");
+INTERLEAVED(MethodCall, "s = s + raw:Add(1)", "s = s + c:Add(1)");
+INTERLEAVED(PropertyRead, "s = s + rawp.value", "s = s + c.value");
+INTERLEAVED(PropertyWrite, "rawp.value = i", "c.value = i");
+INTERLEAVED(Inherited, "s = s + leaf:Direct()", "s = s + leaf:Inherited()");
+INTERLEAVED(PushObject, "local o = raw:New()", "local o = c:Me()");
 
 #define BIND_BENCH(Name, body)                                                   \
   void Name(benchmark::State& state) { RunLoop(state, body); }                  \
