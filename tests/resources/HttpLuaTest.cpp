@@ -11,9 +11,9 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/WebRequest.h"
-#include "resources/DownLoadStatus.h"
 #include "resources/HTTPBreakPointLoader.h"
 #include "resources/HTTPLoader.h"
+#include "startup/HostExports.h"
 #include "startup/HostSetup.h"
 #include "tests/resources/HttpTestSupport.h"
 #include "tests/testkit/LocalServers.h"
@@ -25,17 +25,12 @@ using redoubt::HTTPLoader;
 
 namespace {
 
-void ExportHttpClasses(lua_State* L) {
-  bind::Export<HTTPLoader, HTTPBreakPointLoader>(L);
-  bind::ExportEnum(L, redoubt::DeclareDownLoadStatus());
-}
-
 class HttpLuaTest : public ::testing::Test {
  protected:
   HttpLuaTest() {
     redoubt::InstallHost();
     static bool added = false;
-    if (!added) bind::AddExportList(&ExportHttpClasses);
+    if (!added) bind::AddExportList(&redoubt::ExportResources);  // the folder's own export list
     added = true;
     lua_ = std::make_unique<bind::LuaServer>();
     lua_->Init();
@@ -105,14 +100,14 @@ TEST_F(HttpLuaTest, ScriptsDriveTheDownloaderThroughItsFieldsAndOperations) {
     assert(loader.ReadWriteTimeout == 2000 and loader.Timeout == 5000)
     assert(not loader:CheckFinish())
     loader:BeginLoad()
-    assert(loader.status == DownLoadStatus.DownLoading)
+    assert(loader.status == 1)  -- DownLoading
   )");
   ASSERT_TRUE(redoubt::testing::StepUntilReal(engine_, [&] { return Global("done") || Global("failed"); }));
   Run(R"(
     assert(done and not failed)
     assert(first >= 0.25 and last <= 1, first .. " " .. last)
     assert(#retries == 1 and retries[1] == "1/5", retries[1])
-    assert(loader.status == DownLoadStatus.None and loader.retryCount == 1)
+    assert(loader.status == 0 and loader.retryCount == 1)  -- None
     assert(loader:CheckFinish())
   )");
   EXPECT_EQ(redoubt::testing::Md5OfFile(data_ / "pack.bin"), redoubt::testing::Md5OfFile(root_ / "b/pack.bin"));
