@@ -379,6 +379,22 @@ TEST_F(ManifestInitTest, AMissingOrDamagedManifestIsReported) {
   EXPECT_TRUE(log.Contains(LogLevel::Error, "Can not read app config"));
 }
 
+TEST_F(ManifestInitTest, AManifestBreakingItsInvariantsIsRefusedEverywhere) {
+  const std::string broken =
+      R"({"class":"AppConfig","values":{"version":"1.0.0","depends":{"abs":["a.ab"],"md5":["x"],)"
+      R"("md5ForCheck":["y"],"sizes":[1],"info":[{"depend":[0,3]}]}}})";
+  engine::BundleWriter writer("appconfig");
+  writer.Add("appconfig", engine::AssetKind::Serialized, engine::ToBytes(broken));
+  writer.Add(ManifestSignature::AssetName(), engine::AssetKind::Text, engine::ToBytes("unused"));
+  std::string error;
+  ASSERT_TRUE(writer.WriteFile(packageFolder() / AppConfig::BundleFileName(), &error)) << error;
+  engine::LogCapture log;
+  EXPECT_FALSE(AppConfig::Init());
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "Can not read app config, app can not run any more!"));
+  EXPECT_FALSE(AppConfig::VerifyAssets(packageFolder().string()));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "outside the 1 bundles"));
+}
+
 TEST_F(ManifestInitTest, AtlasTableKeepsTheFirstAtlasOfASprite) {
   Source("atlas_relative/atlas_relative.asset",
          R"({"class":"AtlasRelative","values":{"sprites":["a","b","a"],"atlasName":["one","two","three"]}})");
