@@ -12,9 +12,13 @@
 #include "engine/AssetBundleFormat.h"
 #include "engine/SerializedAsset.h"
 #include "resources/AppConfig.h"
+#include "resources/ABDependManager.h"
+#include "resources/AssetBundleManager.h"
 #include "resources/Atlas.h"
 #include "resources/AtlasRelative.h"
 #include "resources/CryptographHelper.h"
+#include "resources/DestroyAutoUnload.h"
+#include "resources/Loader.h"
 #include "resources/ManifestSignature.h"
 #include "resources/QuobeALG.h"
 
@@ -252,7 +256,11 @@ fs::path BuildManifest(const ManifestSources& sources, const fs::path& outFolder
 
 void RegisterResourceClasses() {
   static std::once_flag once;
-  std::call_once(once, [] { engine::AuthoredClasses::Add<AppConfig, AtlasRelative, Atlas>(); });
+  std::call_once(once, [] {
+    engine::AuthoredClasses::Add<AppConfig, AtlasRelative, Atlas, DestroyAutoUnload>();
+    engine::ClassRegistry::Add<AppConfigABDepends, AppConfigABDependsItem, AppConfigCompareResult, ABCache,
+                               ABDependManager, AssetBundleManager, AssetCache, Loader, WaitForEvent>();
+  });
 }
 
 }  // namespace redoubt

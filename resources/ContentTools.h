@@ -55,8 +55,9 @@ engine::Bytes BuildManifestBundle(const AppConfig& manifest, const std::string& 
 std::filesystem::path BuildManifest(const ManifestSources& sources, const std::filesystem::path& outFolder,
                                     std::string* error);
 
-// Adds the serialised-asset classes of this folder (manifest, atlas tables, sprite lists) to the
-// engine's authored classes, so their assets can be read. The loads that need them call it; safe to
+// Adds the serialised-asset classes of this folder (manifest, atlas tables, sprite lists) and the
+// DestroyAutoUnload component to the engine's authored classes, so their assets and templates can be
+// read, and the rest of the folder's declared classes to the class registry. The loads that need them call it; safe to
 // call more than once.
 void RegisterResourceClasses();
 
