@@ -62,6 +62,32 @@ bool ReadFile(const fs::path& file, Bytes& out) {
 std::shared_ptr<Object> LoadFile(const fs::path& file, const std::string& path, AssetKind kind, const ClassInfo& type,
                                  int depth, std::string* error);
 
+// One file as `type`: `served` tells whether the file can be that type at all.
+std::shared_ptr<Object> LoadCandidate(const fs::path& file, const std::string& path, const ClassInfo& type, int depth,
+                                      std::string* error, bool& served) {
+  AssetKind kind = *AssetKindForFile(file.filename().string());
+  // A file gives one object whatever type it was asked for, except a picture asked for as a sprite.
+  const ClassInfo* variant = kind == AssetKind::Texture && &type == &Sprite::StaticClass() ? &type : nullptr;
+  auto cacheKey = std::make_pair(file.string(), variant);
+  if (auto it = Cache().find(cacheKey); it != Cache().end()) {
+    if (auto asset = it->second.lock(); asset && !asset->IsDestroyed()) {
+      served = KindServes(kind, asset->GetClass().name, type);
+      return served ? asset : nullptr;
+    }
+    Cache().erase(it);
+  }
+  std::string className;
+  if (kind == AssetKind::Serialized) {
+    Bytes bytes;
+    if (ReadFile(file, bytes)) className = SerializedAsset::ClassNameOf(ToText(bytes));
+  }
+  served = KindServes(kind, className, type);
+  if (!served) return nullptr;
+  auto asset = LoadFile(file, path, kind, type, depth, error);
+  if (asset) Cache()[cacheKey] = asset;
+  return asset;
+}
+
 std::shared_ptr<Object> LoadPath(std::string_view path, const ClassInfo& type, int depth, std::string* error) {
   fs::path folder;
   std::string name;
@@ -76,23 +102,9 @@ std::shared_ptr<Object> LoadPath(std::string_view path, const ClassInfo& type, i
   }
   std::sort(candidates.begin(), candidates.end());
   for (auto& file : candidates) {
-    AssetKind kind = *AssetKindForFile(file.filename().string());
-    std::string className;
-    if (kind == AssetKind::Serialized) {
-      Bytes bytes;
-      if (ReadFile(file, bytes)) className = SerializedAsset::ClassNameOf(ToText(bytes));
-    }
-    if (!KindServes(kind, className, type)) continue;
-    // A file gives one object whatever type it was asked for, except a picture asked for as a sprite.
-    const ClassInfo* variant = kind == AssetKind::Texture && &type == &Sprite::StaticClass() ? &type : nullptr;
-    auto cacheKey = std::make_pair(file.string(), variant);
-    if (auto it = Cache().find(cacheKey); it != Cache().end()) {
-      if (auto asset = it->second.lock(); asset && !asset->IsDestroyed()) return asset;
-      Cache().erase(it);
-    }
-    auto asset = LoadFile(file, std::string(path), kind, type, depth, error);
-    if (asset) Cache()[cacheKey] = asset;
-    return asset;
+    bool served = false;
+    auto asset = LoadCandidate(file, std::string(path), type, depth, error, served);
+    if (served) return asset;
   }
   return SetError(error, "no resource '" + std::string(path) + "' of type " + std::string(type.name)), nullptr;
 }
@@ -137,20 +149,21 @@ std::vector<std::shared_ptr<Object>> Resources::LoadAll(std::string_view folder,
   fs::path root = Application::info().resourcesPath;
   fs::path dir = prefix.empty() ? root : root / rel / last;
   std::error_code ec;
-  std::vector<std::string> paths;
+  std::vector<fs::path> files;
   for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
-    std::string file = it->path().filename().string();
-    auto kind = AssetKindForFile(file);
-    if (!kind || *kind == AssetKind::Scene) continue;
-    fs::path relative = fs::relative(it->path().parent_path(), root, ec);
-    std::string path = relative == "." ? AssetNameForFile(file) : (relative / AssetNameForFile(file)).generic_string();
-    paths.push_back(path);
+    auto kind = AssetKindForFile(it->path().filename().string());
+    if (kind && *kind != AssetKind::Scene) files.push_back(it->path());
   }
-  std::sort(paths.begin(), paths.end());
-  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
-  for (auto& path : paths)
-    if (auto asset = Load(path, type)) out.push_back(std::move(asset));
+  std::sort(files.begin(), files.end());
+  // Every file that can be the type, several of one name included.
+  for (auto& file : files) {
+    fs::path relative = fs::relative(file.parent_path(), root, ec);
+    std::string name = AssetNameForFile(file.filename().string());
+    std::string path = relative == "." ? name : (relative / name).generic_string();
+    bool served = false;
+    if (auto asset = LoadCandidate(file, path, type, 0, nullptr, served)) out.push_back(std::move(asset));
+  }
   return out;
 }
 

@@ -136,6 +136,10 @@ void WebRequest::SetRequestHeader(const std::string& name, const std::string& va
 std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
   if (operation_) return operation_;
   operation_ = std::make_shared<WebRequestAsyncOperation>(this);
+  if (isDone()) {  // aborted before it was sent
+    AsyncOperation::Track(operation_);
+    return operation_;
+  }
   Multi& m = TheMulti();
   transfer_ = std::make_unique<Transfer>();
   Transfer& t = *transfer_;

@@ -255,6 +255,13 @@ TEST_F(ResourcesTest, LoadAllTakesTheFolderAndItsSubfoldersInPathOrder) {
   EXPECT_TRUE(std::dynamic_pointer_cast<TextAsset>(everything[0]));  // Config/deep/more before Config/flags
   EXPECT_TRUE(std::dynamic_pointer_cast<Flags>(everything[1]));
   EXPECT_TRUE(Resources::LoadAll("../").empty());
+  // Files of one name but different kinds are all there; the damaged picture is left out and logged.
+  LogCapture log;
+  EXPECT_EQ(Resources::LoadAll<TextAsset>("").size(), 3u);  // icon, Config/deep/more, secret
+  auto root = Resources::LoadAll("");
+  EXPECT_EQ(std::count_if(root.begin(), root.end(), [](auto& a) { return a->name() == "icon"; }), 2);
+  EXPECT_EQ(Resources::LoadAll<Texture2D>("")[0], Resources::Load<Texture2D>("icon"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "Resources: 'broken' cannot be loaded"));
 }
 
 }  // namespace
