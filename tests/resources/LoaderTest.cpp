@@ -38,6 +38,9 @@ class LoaderTest : public ContentFixture {
                                     R"({"class":"AtlasRelative","values":{"sprites":["icon_a","icon_b"],)"
                                     R"("atlasName":["icons","icons"]}})")});
     Build("g4", {Source("g4/not_g4.txt", "x")});
+    Build("holder", {Source("holder/holder.prefab", R"({"format":"redoubt-template","version":1,"root":{)"
+                                                    R"("name":"Holder","components":[{"class":"DestroyAutoUnload"}],)"
+                                                    R"("children":[{"name":"note"}]}})")});
     Build("sheet", {SourceBytes("sheet/sheet_tex.png", Picture(8, 4, {9, 9, 9, 255})),
                     Source("sheet/s1.sprite", R"({"texture":"sheet_tex","rect":[0,0,4,4]})"),
                     Source("sheet/s2.sprite", R"({"texture":"sheet_tex","rect":[4,0,4,4]})"),
@@ -290,6 +293,23 @@ TEST_F(LoaderTest, HoldersReleaseTheAssetOfTheirFirstChild) {
   holder->AddComponent<DestroyAutoUnload>();
   engine::GameObject::Create("note")->transform()->SetParent(holder->transform(), false);
   engine::Object::Destroy(holder);
+  Engine().Step();
+  EXPECT_EQ(Loader::instance()->assetMap.at("note")->refCount, 1);
+}
+
+TEST_F(LoaderTest, AuthoredHoldersReleaseWhenTheirInstanceGoes) {
+  Calls note, holder;
+  Loader::LoadAny("note", note.Comp(), note.Error());
+  Loader::LoadAny("note", note.Comp(), note.Error());
+  Loader::LoadAsset("holder", holder.Comp(), holder.Error(), &engine::GameObject::StaticClass());
+  ASSERT_TRUE(Settle([&] { return note.comp == 2 && holder.comp + holder.error > 0; }));
+  auto tpl = std::dynamic_pointer_cast<engine::ObjectTemplate>(holder.asset);
+  ASSERT_NE(tpl, nullptr);
+  engine::GameObject* instance = tpl->Instantiate();
+  ASSERT_NE(instance, nullptr);
+  ASSERT_NE(instance->GetComponent<DestroyAutoUnload>(), nullptr);
+  instance->SetActive(true);  // delivered inactive; whoever shows a panel activates it
+  engine::Object::Destroy(instance);
   Engine().Step();
   EXPECT_EQ(Loader::instance()->assetMap.at("note")->refCount, 1);
 }
