@@ -1,6 +1,9 @@
 // Pictures, sprites, atlases with late binding, materials and built-in resources.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <zlib.h>
+
+#include <cstring>
 
 #include "engine/Application.h"
 #include "engine/Log.h"
@@ -50,6 +53,44 @@ TEST(AssetTexture, PngKeepsEveryPixelAndTheBottomRowFirst) {
   EXPECT_EQ(decoded->height(), 5);
   EXPECT_EQ(decoded->pixels(), original->pixels());
   EXPECT_EQ(decoded->GetPixel32(6, 4), (Color32{120, 80, 128, 249}));
+}
+
+TEST(AssetTexture, TheTopRowOfAPictureFileIsTheTextureHighestRow) {
+  // Written by libpng directly, top row first as files store it: a red top row over blue.
+  constexpr int w = 3, h = 4;
+  uint8_t rows[h][w * 4];
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &rows[y][x * 4];
+      p[0] = y == 0 ? 255 : 0;
+      p[1] = 0;
+      p[2] = y == 0 ? 0 : 255;
+      p[3] = 255;
+    }
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = w;
+  image.height = h;
+  image.format = PNG_FORMAT_RGBA;
+  png_alloc_size_t size = 0;
+  ASSERT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, rows, 0, nullptr));
+  Bytes png(size);
+  ASSERT_TRUE(png_image_write_to_memory(&image, png.data(), &size, 0, rows, 0, nullptr));
+  auto t = Texture2D::Decode(png);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->GetPixel32(1, h - 1), (Color32{255, 0, 0, 255}));
+  EXPECT_EQ(t->GetPixel32(1, 0), (Color32{0, 0, 255, 255}));
+  // And back: the encoder writes the highest row first again.
+  auto again = Texture2D::Decode(t->EncodeToPNG());
+  EXPECT_EQ(again->GetPixel32(1, h - 1), (Color32{255, 0, 0, 255}));
+  Texture2D stripes(8, 8);
+  stripes.Fill({0, 0, 0, 255});
+  for (int x = 0; x < 8; ++x) stripes.SetPixel32(x, 7, {255, 255, 255, 255});
+  auto jpeg = Texture2D::Decode(stripes.EncodeToJPG(100));
+  ASSERT_TRUE(jpeg);
+  EXPECT_GT(jpeg->GetPixel32(4, 7).r, 200);
+  EXPECT_LT(jpeg->GetPixel32(4, 0).r, 50);
 }
 
 TEST(AssetTexture, JpegDecodesCloseToTheOriginalAndOpaque) {
