@@ -256,6 +256,49 @@ TEST_F(BundleTest, AFileCutShortWhileOpenFailsItsReadsCleanly) {
   EXPECT_NE(error.find("read failed"), std::string::npos) << error;
 }
 
+TEST_F(BundleTest, TheWriterTakesFilesByExtension) {
+  testkit::WriteFile(dir_ / "src/icon.PNG", ToText(Picture(4, 4, {})));
+  testkit::WriteFile(dir_ / "src/notes.txt", "n");
+  testkit::WriteFile(dir_ / "src/panel.prefab", R"({"format":"redoubt-template","version":1,"root":{"name":"P"}})");
+  testkit::WriteFile(dir_ / "src/cfg.asset", R"({"class":"Palette","values":{}})");
+  testkit::WriteFile(dir_ / "src/readme.md", "?");
+  BundleWriter w("files.ab");
+  std::string error;
+  for (const char* f : {"icon.PNG", "notes.txt", "panel.prefab", "cfg.asset"})
+    EXPECT_TRUE(w.AddFile(dir_ / "src" / f, &error)) << error;
+  EXPECT_TRUE(w.AddFile(dir_ / "src/notes.txt", &error, "renamed"));
+  EXPECT_FALSE(w.AddFile(dir_ / "src/readme.md", &error));
+  EXPECT_NE(error.find("no asset kind for this file extension"), std::string::npos) << error;
+  EXPECT_FALSE(w.AddFile(dir_ / "src/missing.txt", &error));
+  EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
+  auto bundle = AssetBundle::LoadFromFile(Write(w, "files.ab"), &error);
+  ASSERT_TRUE(bundle) << error;
+  EXPECT_EQ(bundle->GetAllAssetNames(), (std::vector<std::string>{"cfg", "icon", "notes", "panel", "renamed"}));
+  EXPECT_TRUE(bundle->LoadAsset<Texture2D>("icon"));
+  EXPECT_TRUE(bundle->LoadAsset<Palette>("cfg"));
+  EXPECT_TRUE(bundle->LoadAsset<ObjectTemplate>("panel"));
+}
+
+TEST_F(BundleTest, ManyReadsOfOneAssetAtOnceShareOneObject) {
+  testkit::TestEngine engine;
+  auto bundle = AssetBundle::LoadFromFile(Write(FullWriter()));
+  std::vector<std::shared_ptr<AssetBundleRequest>> reads;
+  for (int i = 0; i < 40; ++i) {
+    reads.push_back(bundle->LoadAssetAsync(i % 2 ? "button" : "panel", Object::StaticClass()));
+    reads.push_back(bundle->LoadAssetAsync("icons", SpriteAtlas::StaticClass()));
+  }
+  ASSERT_TRUE(engine.StepUntil([&] { return AsyncOperation::RunningCount() == 0; }, 10000));
+  auto button = bundle->LoadAsset<Sprite>("button");
+  auto panel = bundle->LoadAsset<ObjectTemplate>("panel");
+  auto icons = bundle->LoadAsset<SpriteAtlas>("icons");
+  for (size_t i = 0; i < reads.size(); ++i) {
+    ASSERT_TRUE(reads[i]->asset()) << reads[i]->error();
+    if (i % 2) EXPECT_EQ(reads[i]->asset(), icons);
+    else EXPECT_EQ(reads[i]->asset(), (i / 2) % 2 ? std::shared_ptr<Object>(button) : std::shared_ptr<Object>(panel));
+  }
+  EXPECT_EQ(icons->GetSprite("b")->texture(), button->texture());  // one texture behind them all
+}
+
 TEST_F(BundleTest, OneBundleOfANameIsOpenAtATime) {
   auto path = Write(FullWriter());
   auto first = AssetBundle::LoadFromFile(path);
