@@ -215,7 +215,6 @@ class StackGuard {
 [[noreturn]] void RaiseBadArg(lua_State* L, int level, int index, int shown, const char* expected);
 [[noreturn]] void RaiseNoOverload(lua_State* L, int level, int first);
 [[noreturn]] void RaiseHostError(lua_State* L, int level);  // message on top of the stack
-[[noreturn]] void RaiseMessage(lua_State* L, int level, const char* message);
 // A short description of the value at `idx` for messages ("number", "destroyed GameObject", ...).
 std::string DescribeValue(lua_State* L, int idx);
 const char* MemberName(lua_State* L);

@@ -165,11 +165,6 @@ void RaiseNoOverload(lua_State* L, int level, int first) {
 
 void RaiseHostError(lua_State* L, int level) { RaiseWithWhere(L, level); }
 
-void RaiseMessage(lua_State* L, int level, const char* message) {
-  lua_pushstring(L, message);
-  RaiseWithWhere(L, level);
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Pushing boxes
 // ---------------------------------------------------------------------------------------------------
