@@ -4,8 +4,9 @@
 // checksums; a truncated, foreign or damaged file is refused with an error text and nothing is
 // opened. An open bundle keeps its file open and only its table in memory (LoadFromMemory keeps the
 // image), reads an asset's bytes when it is first asked for and checks that asset's own checksum (a
-// damaged asset gives no asset and an error); asking again gives the same object while anyone holds it. Asset references to other bundles are resolved in the
-// loaded bundles this one lists as dependencies.
+// damaged asset gives no asset and an error); asking again gives the same object while anyone holds
+// it. Asset references to other bundles are resolved in the loaded bundles this one lists as
+// dependencies.
 //
 // Lifetime: a bundle is shared by std::shared_ptr and open until Unload (or until its last holder
 // lets go, which unloads it keeping its assets). Unload(true) also destroys every asset loaded from
@@ -13,8 +14,8 @@
 //
 // Threads: every function here is frame-loop only; the Async forms read and decode on the worker
 // pool and complete on the frame loop (objects made there reach other code only through the frame
-// loop, and references the workers let go of are dropped there). Scenes of an open bundle load by path
-// with SceneManager::LoadSceneAdditive. The engine logs nothing here: errors go to the caller.
+// loop, and references the workers let go of are dropped there). Scenes of an open bundle load by
+// path with SceneManager::LoadSceneAdditive. The engine logs nothing here: errors go to the caller.
 #pragma once
 
 #include <atomic>
