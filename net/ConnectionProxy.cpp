@@ -198,6 +198,7 @@ void ConnectionProxy::ConnectWorker(uint64_t generation, std::vector<std::vector
           ::getsockopt(socket->fd(), SOL_SOCKET, SO_ERROR, &error, &length);
         }
       }
+      if (!IsCurrent(generation) || client_.load() != socket) return;  // closed by its owner: already reported
       if (error == 0) {
         socket->SetBlocking(true);
         OnConnected(generation, socket, limits);

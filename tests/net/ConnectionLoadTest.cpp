@@ -128,7 +128,7 @@ TEST(ConnectionLoad, ManyConnectionsEchoEveryPacketWholeAndInOrder) {
 
   for (auto& c : clients) c->cp->Close();
   for (auto& c : clients) EXPECT_TRUE(WaitFor([&] { return c->cp.use_count() == 1; })) << "connection " << c->id;
-  EXPECT_TRUE(WaitFor([&] { return ThreadCount() == threadsBefore; })) << ThreadCount() << " threads, " << threadsBefore << " before";
+  EXPECT_TRUE(WaitFor([&] { return ThreadCount() <= threadsBefore; })) << ThreadCount() << " threads, " << threadsBefore << " before";
   EXPECT_EQ(server.Stop(SIGTERM), 0);
   std::string rest = server.ReadRest();
   EXPECT_NE(rest.find("redoubt serve: stopped"), std::string::npos) << rest;

@@ -229,6 +229,7 @@ TEST_F(ConnectionProxyTest, CloseReportsByStateAndAtMostOnce) {
   // Working (the same object, connected again): a close, once, from two threads at once.
   ScriptedPeer peer([](TcpSocket& s) { s.WriteAll(Handshake(kSeed)); });
   ConnectAndShake(peer);
+  EXPECT_EQ(log.Count(LogLevel::Error, "[CONNECT ERROR]"), 0) << "a connect closed by its owner ends quietly";
   std::thread other([&] { cp->Close(); });
   cp->Close();
   other.join();
@@ -236,6 +237,11 @@ TEST_F(ConnectionProxyTest, CloseReportsByStateAndAtMostOnce) {
   EXPECT_EQ(record.Closes(), 1);
   EXPECT_EQ(record.ConnectErrors(), 1);
   EXPECT_EQ(cp->status(), WorkingStatus::Close);
+  // The blocked read fails and reports once; its own Close then finds nothing left to report.
+  EXPECT_EQ(log.Count(LogLevel::Error, "[CONNECT ERROR]"), 1);
+  EXPECT_EQ(log.Count(LogLevel::Error, "[CONNECT ERROR][NET] stream not available") +
+                log.Count(LogLevel::Error, "[CONNECT ERROR][NET]  stream.Read, Error nread(0) != size_int(4) "),
+            1);
 }
 
 TEST_F(ConnectionProxyTest, NamesThatDoNotResolveAndRefusedPortsAreConnectErrors) {
