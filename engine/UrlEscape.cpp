@@ -47,4 +47,12 @@ std::string UnEscapeURL(std::string_view text) {
   return out;
 }
 
+std::string UrlPathCombine(std::string_view a, std::string_view b) {
+  bool aSlash = !a.empty() && a.back() == '/';
+  bool bSlash = !b.empty() && b.front() == '/';
+  if (aSlash && bSlash) return std::string(a.substr(0, a.size() - 1)).append(b);
+  if (!aSlash && !bSlash) return std::string(a).append("/").append(b);
+  return std::string(a).append(b);
+}
+
 }  // namespace engine

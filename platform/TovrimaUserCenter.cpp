@@ -68,8 +68,8 @@ void TovrimaUserCenter::TrackPreLogin(const std::string& ename, int eid, const s
                      {"client_ver", engine::Application::version()}};
     AppendSig(fields);
     engine::Log::Info("post:" + ename);
-    HTTPLoader::LoadString(
-        std::vector<std::string>{host}, std::string(kApi), HTTPLoader::Form::value_type(fields.begin(), fields.end()),
+    HTTPLoader::LoadStringFields(
+        std::vector<std::string>{host}, std::string(kApi), fields,
         [](std::string response) { engine::Log::Info("Report:" + response); },
         [] { engine::Log::Error("Report Error"); });
   } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/WebRequest.h"
+#include "engine/UrlEscape.h"
 #include "startup/LuaHelper.h"
 #include "startup/QuickAcessUtils.h"
 #include "startup/YieldHelper.h"
@@ -26,13 +27,20 @@ struct Attempts {
   engine::TaskHandle watchdog;
 };
 
-engine::FrameTask RequestTask(std::string url, HTTPLoader::Form form, std::function<void(HTTPLoader::Response)> rst,
+using Fields = HTTPLoader::Fields;
+
+Fields FieldsOf(const HTTPLoader::Form& form) {
+  if (!form) return std::nullopt;
+  return WebRequest::Form(form->begin(), form->end());
+}
+
+engine::FrameTask RequestTask(std::string url, Fields form, std::function<void(HTTPLoader::Response)> rst,
                               HTTPLoader::Error error, std::shared_ptr<Attempts> state) {
   // At least one attempt, or a group would never answer.
   const int attempts = HTTPLoader::retryCount < 1 ? 1 : HTTPLoader::retryCount;
   for (int i = 1; i <= attempts; ++i) {
     std::shared_ptr<WebRequest> request;
-    if (form) request = WebRequest::Post(url, WebRequest::Form(form->begin(), form->end()));
+    if (form) request = WebRequest::Post(url, *form);
     else request = WebRequest::Get(url);
     co_await request->SendWebRequest()->Wait();
     if (LuaHelper::isSimualteWeakNet) co_await engine::WaitSeconds{engine::Random::Range(0.0f, 3.0f)};
@@ -67,13 +75,13 @@ engine::FrameTask Watchdog(engine::TaskHandle request, HTTPLoader::Error error, 
 struct Group : std::enable_shared_from_this<Group> {
   std::vector<std::string> hosts;
   HTTPLoader::Api api;
-  HTTPLoader::Form form;
+  Fields form;
   std::function<void(const HTTPLoader::Response&, Group&)> convert;  // the success step
   HTTPLoader::Error error;
   size_t next = 0;
   bool answered = false;
 
-  std::string UrlOf(const std::string& host) const { return api ? LuaHelper::UrlPathCombine(host, *api) : host; }
+  std::string UrlOf(const std::string& host) const { return api ? engine::UrlPathCombine(host, *api) : host; }
 
   void NextHost() {
     if (answered) return;
@@ -82,7 +90,7 @@ struct Group : std::enable_shared_from_this<Group> {
       return;
     }
     auto self = shared_from_this();
-    HTTPLoader::Load(
+    HTTPLoader::LoadFields(
         UrlOf(hosts[next++]), form,
         [self](HTTPLoader::Response response) {
           if (self->answered) return;
@@ -97,7 +105,7 @@ struct Group : std::enable_shared_from_this<Group> {
   }
 };
 
-void FailOver(const HTTPLoader::Hosts& hosts, const HTTPLoader::Api& api, const HTTPLoader::Form& form,
+void FailOver(const HTTPLoader::Hosts& hosts, const HTTPLoader::Api& api, const Fields& form,
               std::function<void(const HTTPLoader::Response&, Group&)> convert, HTTPLoader::Error error) {
   if (!hosts || hosts->empty()) {
     if (error) error();
@@ -139,6 +147,11 @@ void WriteWhole(const fs::path& to, const engine::Bytes& bytes) {
 
 engine::TaskHandle HTTPLoader::Load(const std::string& url, const Form& form, std::function<void(Response)> rst,
                                     Error error) {
+  return LoadFields(url, FieldsOf(form), std::move(rst), std::move(error));
+}
+
+engine::TaskHandle HTTPLoader::LoadFields(const std::string& url, const Fields& form,
+                                          std::function<void(Response)> rst, Error error) {
   auto state = std::make_shared<Attempts>();
   engine::TaskHandle request = YieldHelper::StartYield(RequestTask(url, form, std::move(rst), error, state));
   if (!state->settled) state->watchdog = YieldHelper::StartYield(Watchdog(request, std::move(error), state));
@@ -147,6 +160,11 @@ engine::TaskHandle HTTPLoader::Load(const std::string& url, const Form& form, st
 
 void HTTPLoader::LoadString(const Hosts& hosts, const Api& api, const Form& form, std::function<void(std::string)> rst,
                             Error error) {
+  LoadStringFields(hosts, api, FieldsOf(form), std::move(rst), std::move(error));
+}
+
+void HTTPLoader::LoadStringFields(const Hosts& hosts, const Api& api, const Fields& form,
+                                  std::function<void(std::string)> rst, Error error) {
   FailOver(
       hosts, api, form, [rst = std::move(rst)](const Response& r, Group&) { if (rst) rst(r->text()); },
       std::move(error));

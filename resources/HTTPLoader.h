@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Bytes.h"
@@ -44,8 +45,10 @@ class HTTPLoader {
 
   using Hosts = std::optional<std::vector<std::string>>;
   using Api = std::optional<std::string>;
-  // Form fields sent URL-encoded as a POST; none sends a GET.
+  // Form fields sent URL-encoded as a POST (scripts' tables, in key order); none sends a GET.
   using Form = std::optional<std::map<std::string, std::string>>;
+  // Form fields in the order they are sent; none sends a GET.
+  using Fields = std::optional<std::vector<std::pair<std::string, std::string>>>;
   using Error = std::function<void()>;
   using Response = std::shared_ptr<engine::WebRequest>;
 
@@ -62,6 +65,12 @@ class HTTPLoader {
   // request task.
   static engine::TaskHandle Load(const std::string& url, const Form& form, std::function<void(Response)> rst,
                                  Error error);
+
+  // Host only: the same with the form fields sent in the order given.
+  static void LoadStringFields(const Hosts& hosts, const Api& api, const Fields& form,
+                               std::function<void(std::string)> rst, Error error);
+  static engine::TaskHandle LoadFields(const std::string& url, const Fields& form,
+                                       std::function<void(Response)> rst, Error error);
 };
 
 }  // namespace redoubt

@@ -131,13 +131,7 @@ std::string LuaHelper::PathCombine(const std::string& a, const std::string& b) {
   return joined;
 }
 
-std::string LuaHelper::UrlPathCombine(const std::string& a, const std::string& b) {
-  bool aSlash = !a.empty() && a.back() == '/';
-  bool bSlash = !b.empty() && b.front() == '/';
-  if (aSlash && bSlash) return a.substr(0, a.size() - 1) + b;
-  if (!aSlash && !bSlash) return a + "/" + b;
-  return a + b;
-}
+std::string LuaHelper::UrlPathCombine(const std::string& a, const std::string& b) { return engine::UrlPathCombine(a, b); }
 
 std::string LuaHelper::EscapeURL(const std::string& url) { return engine::EscapeURL(url); }
 std::string LuaHelper::UnEscapeURL(const std::string& url) { return engine::UnEscapeURL(url); }
