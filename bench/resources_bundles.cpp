@@ -136,12 +136,12 @@ void BundleLoad_EngineOpens(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * p.bytes));
 }
 
-// state.range(0): maxLoaderNum (15, the default; 200 shows what the cap's rhythm costs).
-void BundleLoad_Manager(benchmark::State& state) {
+// With the default cap of 15 files at once, and without a cap (what the cap's rhythm costs).
+void RunManager(benchmark::State& state, int32_t cap) {
   Package& p = Bundles();
   engine::Engine engine(std::make_unique<engine::ManualClock>(1.0 / 60));
   auto* manager = AssetBundleManager::instance();
-  manager->maxLoaderNum = static_cast<int32_t>(state.range(0));
+  manager->maxLoaderNum = cap;
   long frames = 0;
   for (auto _ : state) {
     size_t done = 0;
@@ -158,6 +158,8 @@ void BundleLoad_Manager(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * p.bytes));
   state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
 }
+void BundleLoad_Manager(benchmark::State& state) { RunManager(state, 15); }
+void BundleLoad_ManagerUncapped(benchmark::State& state) { RunManager(state, 200); }
 
 void DeliveredAsset_Baseline(benchmark::State& state) {
   std::unordered_map<std::string, std::shared_ptr<AssetCache>> map;
@@ -217,7 +219,8 @@ void VerifyFolder_VerifyAssets(benchmark::State& state) {
 
 BENCHMARK(BundleLoad_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BundleLoad_EngineOpens)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BundleLoad_Manager)->Arg(15)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BundleLoad_Manager)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BundleLoad_ManagerUncapped)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DeliveredAsset_Baseline);
 BENCHMARK(DeliveredAsset_LoadAsset);
 BENCHMARK(VerifyFolder_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime();
