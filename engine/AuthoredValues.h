@@ -398,7 +398,9 @@ class AuthoredGetter {
   void property(std::string_view name) {
     if constexpr (!std::is_same_v<decltype(Set), std::nullptr_t>) {
       using V = typename SetterArg<decltype(Set)>::type;
-      if constexpr (Authorable<V>()) {
+      using Got = decltype((std::declval<T&>().*Get)());
+      // Written only when what the getter gives is what the setter takes.
+      if constexpr (Authorable<V>() && std::is_convertible_v<Got, V>) {
         writer_.Key(name);
         V value = (const_cast<T&>(source_).*Get)();  // getters need not be const
         Write(writer_, value);
