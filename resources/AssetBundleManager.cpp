@@ -115,11 +115,10 @@ void AssetBundleManager::RequestDone(const std::shared_ptr<Tally>& tally) {
   }
 }
 
+// A released request is told nothing, whether its bundles loaded or not.
 void AssetBundleManager::RequestFailed(const std::shared_ptr<Tally>& tally) {
   tally->isError = true;
-  if (++tally->loadedCount < tally->expected) return;
-  if (tally->error) tally->error();
-  UnLoadAB(tally->abName);
+  RequestDone(tally);
 }
 
 engine::FrameTask AssetBundleManager::Pump() {

@@ -112,6 +112,19 @@ TEST_F(BundleManagerTest, ReleasingBeforeTheLoadEndsCallsNothingAndUnloadsWhenIt
   EXPECT_TRUE(engine::AssetBundle::GetAllLoadedAssetBundles().empty());
 }
 
+TEST_F(BundleManagerTest, AReleasedRequestWhoseLoadFailsIsToldNothing) {
+  Manager();
+  fs::remove(packageFolder() / Hex("b"));
+  Calls a;
+  engine::LogCapture log;
+  Load("a.ab", a);
+  Manager().UnLoadAB(Hex("a"));
+  ASSERT_TRUE(Settle([&] { return Manager().abMap.empty(); }));
+  Engine().Step(2);
+  EXPECT_EQ(a.complete + a.error, 0);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, Hex("b") + " can't be loaded"));
+}
+
 TEST_F(BundleManagerTest, ANameOutsideTheManifestFailsAtOnce) {
   Calls x;
   engine::LogCapture log;
