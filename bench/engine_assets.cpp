@@ -9,11 +9,12 @@
 //                 tree by hand (GameObject::Create, AddComponent, field writes)
 //   BundleFiles   200 bundle files of 256 KiB opened with LoadFromFileAsync, then also with their
 //                 asset read with LoadAssetAsync                               vs reading the same
-//                 files whole with as many threads as the engine's worker pool
+//                 files whole into memory with as many threads as the worker pool
 #include <benchmark/benchmark.h>
 #include <png.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -201,17 +202,19 @@ void BundleFiles_Baseline(benchmark::State& state) {
   const unsigned threads = engine::WorkerPool::Shared().threadCount();
   for (auto _ : state) {
     std::atomic<size_t> next{0};
+    // Kept until the end like loaded assets: filling fresh memory is part of loading.
+    std::vector<std::vector<char>> contents(f.paths.size());
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < threads; ++t)
       workers.emplace_back([&] {
         for (size_t i; (i = next++) < f.paths.size();) {
           std::ifstream in(f.paths[i], std::ios::binary);
-          std::vector<char> bytes(fs::file_size(f.paths[i]));
-          in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-          benchmark::DoNotOptimize(bytes.data());
+          contents[i].resize(fs::file_size(f.paths[i]));
+          in.read(contents[i].data(), static_cast<std::streamsize>(contents[i].size()));
         }
       });
     for (auto& w : workers) w.join();
+    benchmark::DoNotOptimize(contents.data());
   }
   state.counters["pool"] = threads;
 }
@@ -223,6 +226,8 @@ void BundleFiles(benchmark::State& state, bool read) {
     for (auto& p : f.paths) opens.push_back(engine::AssetBundle::LoadFromFileAsync(p));
     std::vector<std::shared_ptr<engine::AssetBundleRequest>> reads;
     while (engine::AsyncOperation::RunningCount() > 0) {
+      // Polled in rounds as frames would, leaving the cores to the workers in between.
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
       engine::AsyncOperation::PollAll();
       // Each read starts as soon as its bundle is open, as the bundle manager's callbacks do.
       for (auto& o : opens)
