@@ -100,25 +100,34 @@ void Loader::StartLoad(std::shared_ptr<AssetCache> record, const engine::ClassIn
   auto failed = [name, weak] {
     if (Loader* loader = Existing()) loader->Fail(name, weak.lock());
   };
-  auto done = [name, weak, atlas, failed](std::shared_ptr<engine::Object> asset) {
+  // A read that fails after its bundle loaded also gives the bundle reference back — unless the
+  // record was released meanwhile, which gave it back already.
+  auto failedRead = [name, weak, bundleFile] {
+    Loader* loader = Existing();
+    auto current = weak.lock();
+    if (!loader || !loader->Holds(name, current)) return;
+    if (AssetBundleManager* manager = AssetBundleManager::Existing())
+      manager->UnLoadAB(AssetBundleManager::GetHexABName(bundleFile));
+    loader->Fail(name, current);
+  };
+  auto done = [name, weak, atlas, failedRead](std::shared_ptr<engine::Object> asset) {
     if (atlas) {
       auto packed = std::dynamic_pointer_cast<engine::SpriteAtlas>(asset);
       asset = packed ? packed->GetSprite(name) : nullptr;
-      if (!asset) return failed();
+      if (!asset) return failedRead();
     }
     if (Loader* loader = Existing()) loader->Deliver(name, weak.lock(), std::move(asset));
   };
   AssetBundleManager::instance()->LoadAB(
       bundleFile,
-      [bundleFile, assetName, readType, done, failed](std::shared_ptr<ABCache> bundle) {
-        YieldHelper::StartYield(ReadAsset(std::move(bundle), bundleFile, assetName, readType, done, failed, true));
+      [bundleFile, assetName, readType, done, failedRead](std::shared_ptr<ABCache> bundle) {
+        YieldHelper::StartYield(ReadAsset(std::move(bundle), bundleFile, assetName, readType, done, failedRead));
       },
       failed);
 }
 
 engine::FrameTask Loader::ReadAsset(std::shared_ptr<ABCache> bundle, std::string bundleFile, std::string assetName,
-                                    const engine::ClassInfo* type, AssetCallback done, Failure failed,
-                                    bool releaseOnFailure) {
+                                    const engine::ClassInfo* type, AssetCallback done, Failure failed) {
   AssetBundleManager* manager = AssetBundleManager::Existing();
   if (!manager || !bundle || !bundle->ab) co_return;
   auto request = bundle->ab->LoadAssetAsync(assetName, *type);
@@ -131,14 +140,17 @@ engine::FrameTask Loader::ReadAsset(std::shared_ptr<ABCache> bundle, std::string
     if (done) done(std::move(asset));
     co_return;
   }
-  if (releaseOnFailure) manager->UnLoadAB(AssetBundleManager::GetHexABName(bundleFile));
   if (failed) failed();
+}
+
+bool Loader::Holds(const std::string& name, const std::shared_ptr<AssetCache>& record) const {
+  auto it = assetMap.find(name);
+  return record && it != assetMap.end() && it->second == record;
 }
 
 void Loader::Deliver(const std::string& name, const std::shared_ptr<AssetCache>& record,
                      std::shared_ptr<engine::Object> asset) {
-  auto it = assetMap.find(name);
-  if (!record || it == assetMap.end() || it->second != record) return;
+  if (!Holds(name, record)) return;
   record->isFinish = true;
   record->asset = std::move(asset);
   auto waiting = std::move(record->comp);
@@ -149,9 +161,8 @@ void Loader::Deliver(const std::string& name, const std::shared_ptr<AssetCache>&
 }
 
 void Loader::Fail(const std::string& name, const std::shared_ptr<AssetCache>& record) {
-  auto it = assetMap.find(name);
-  if (!record || it == assetMap.end() || it->second != record) return;
-  assetMap.erase(it);  // the next request tries again
+  if (!Holds(name, record)) return;
+  assetMap.erase(name);  // the next request tries again
   auto waiting = std::move(record->error);
   record->comp.clear();
   record->error.clear();
@@ -246,7 +257,7 @@ engine::FrameTask Loader::GroupReads(std::vector<std::string> names, std::vector
           released = false;
           asset = std::move(a);
         },
-        [&] { released = false; }, false);
+        [&] { released = false; });
     if (released) co_return;  // the bundle went away during the read
     if (!asset) {
       if (error) error();

@@ -153,14 +153,14 @@ class Loader : public engine::Component, public ISington {
  private:
   static std::string BundleOf(const std::string& name);
   void StartLoad(std::shared_ptr<AssetCache> record, const engine::ClassInfo* type);
+  bool Holds(const std::string& name, const std::shared_ptr<AssetCache>& record) const;
   // Both act only if `record` is still the name's record.
   void Deliver(const std::string& name, const std::shared_ptr<AssetCache>& record, std::shared_ptr<engine::Object> asset);
   void Fail(const std::string& name, const std::shared_ptr<AssetCache>& record);
   // Reads one asset of a loaded bundle under a bundle lock; nothing is called when the bundle was
   // released during the read.
   static engine::FrameTask ReadAsset(std::shared_ptr<ABCache> bundle, std::string bundleFile, std::string assetName,
-                                     const engine::ClassInfo* type, AssetCallback done, Failure failed,
-                                     bool releaseOnFailure);
+                                     const engine::ClassInfo* type, AssetCallback done, Failure failed);
   static engine::FrameTask WebPicture(std::string url, std::weak_ptr<AssetCache> record, bool asSprite);
   static engine::FrameTask GroupReads(std::vector<std::string> names, std::vector<std::shared_ptr<ABCache>> bundles,
                                       std::function<void(std::vector<std::shared_ptr<engine::Object>>)> comp, Failure error);

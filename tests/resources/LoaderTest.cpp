@@ -35,8 +35,8 @@ class LoaderTest : public ContentFixture {
                                                       R"({"name":"icon_b","rect":[8,0,8,8]}]})")});
     Build("level", {Source("level/level.scene", R"({"format":"redoubt-scene","version":1,"roots":[{"name":"LevelRoot"}]})")});
     Build("atlas_relative", {Source("atlas_relative/atlas_relative.asset",
-                                    R"({"class":"AtlasRelative","values":{"sprites":["icon_a","icon_b"],)"
-                                    R"("atlasName":["icons","icons"]}})")});
+                                    R"({"class":"AtlasRelative","values":{"sprites":["icon_a","icon_b","icon_gone"],)"
+                                    R"("atlasName":["icons","icons","icons"]}})")});
     Build("g4", {Source("g4/not_g4.txt", "x")});
     Build("holder", {Source("holder/holder.prefab", R"({"format":"redoubt-template","version":1,"root":{)"
                                                     R"("name":"Holder","components":[{"class":"DestroyAutoUnload"}],)"
@@ -125,6 +125,13 @@ TEST_F(LoaderTest, ASpriteOfTheAtlasTableComesFromItsAtlas) {
   Loader::UnLoadAsset(b.asset);
   Engine().Step();
   EXPECT_FALSE(Held("icons"));
+
+  Calls gone;  // listed in the table, missing from the atlas
+  Loader::LoadAsset("icon_gone", gone.Comp(), gone.Error(), &engine::Sprite::StaticClass());
+  ASSERT_TRUE(Settle([&] { return gone.comp + gone.error > 0; }));
+  Engine().Step();
+  EXPECT_EQ(gone.error, 1);
+  EXPECT_FALSE(Held("icons"));  // the failed load gave its reference back
 }
 
 TEST_F(LoaderTest, AFailedLoadCallsEveryWaiterOnceAndTheNextRequestTriesAgain) {
