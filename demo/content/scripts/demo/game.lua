@@ -1,0 +1,54 @@
+-- The game itself, such as it is: log in to the game server, trade a few messages, quit.
+local config = require("demo/config")
+local game = {}
+
+game.greeting = "demo game, first release"
+
+local LOGIN, WELCOME, CHAT, BYE = 1001, 1002, 1003, 1004
+
+function game.Run()
+  print("[demo] " .. game.greeting .. " (content " .. AppConfig.instance.version .. ")")
+  Loader.LoadAsset("welcome", function(asset) print("[demo] " .. asset.text) end,
+    function() print("[demo] the welcome text did not load") end)
+  if #config.gameServers == 0 then
+    print("[demo] no game server configured: offline, quitting")
+    return Application.Quit(0)
+  end
+  local host, port = string.match(config.gameServers[1], "^(.-):(%d+)$")
+  local net = WarNet.instance()
+  local said = 0
+  net.onNetEvent = function(event)
+    if event == NetEventType.CONNECT then
+      print("[demo] connected to " .. config.gameServers[1])
+      local login = Packet(LOGIN)
+      login:WriteString("demo-player")
+      login:WriteInt(os.time())
+      net:Send(login)
+    elseif event == NetEventType.CLOSE or event == NetEventType.CONNECT_ERROR then
+      if said < 3 then print("[demo] the game server is not there: offline, quitting") end
+      Application.Quit(0)
+    end
+  end
+  net.onReceivePacketEvent = function(packet)
+    if packet.Type == WELCOME then
+      print("[demo] server says: " .. packet:ReadString())
+    elseif packet.Type == CHAT then
+      said = said + 1
+      print("[demo] echo " .. said .. ": " .. packet:ReadString())
+    elseif packet.Type == BYE then
+      print("[demo] server says goodbye: " .. packet:ReadString())
+      net:Close()
+      return Application.Quit(0)
+    end
+    if said < 3 then
+      local chat = Packet(CHAT)
+      chat:WriteString("message " .. (said + 1) .. " from " .. game.greeting)
+      net:Send(chat)
+    else
+      net:Send(Packet(BYE))
+    end
+  end
+  net:Connect(host, tonumber(port), false)
+end
+
+return game
