@@ -17,7 +17,11 @@ local function Download(url, to, done)
   loader.suc = function() Object.Destroy(go); done(true) end
   loader.err = function() Object.Destroy(go); done(false) end
   loader:Init()
-  if loader:CheckFinish() then return end
+  if loader:CheckFinish() then  -- already there from an earlier run
+    Object.Destroy(go)
+    done(true)
+    return nil
+  end
   loader:BeginLoad()
   return loader
 end
@@ -42,7 +46,12 @@ function update.Run(finish)
     for _, name in ipairs(info.files) do
       if name ~= manifest then files[#files + 1] = name end
     end
-    local index = 0
+    local index, current = 0, nil
+    LuaHelper.ListenUpdate(function()  -- the progress of the download in flight
+      if current and not IsNull(current) and current.working then
+        print(string.format("[demo] %s %d%%", files[index], math.floor(current.progress * 100)))
+      end
+    end)
     local function Next(ok)
       if ok == false then
         print("[demo] a download failed: playing the installed content")
@@ -61,14 +70,7 @@ function update.Run(finish)
       end
       local name = files[index]
       local url = LuaHelper.UrlPathCombine(config.updateHosts[1], name)
-      local loader = Download(url, folder .. "/" .. name, Next)
-      if loader then
-        LuaHelper.ListenUpdate(function()
-          if loader.working then
-            print(string.format("[demo] %s %d%%", name, math.floor(loader.progress * 100)))
-          end
-        end)
-      end
+      current = Download(url, folder .. "/" .. name, Next)
     end
     Next(true)
   end, function()
