@@ -25,6 +25,23 @@ TEST_F(CallbackTest, LuaFunctionsBecomeCallbacks) {
   Ok("p.transformer = nil; assert(p:Apply(1) == -1)");
 }
 
+TEST_F(CallbackTest, CallbackParametersAndErrorsInsideHostCalls) {
+  Ok(R"LUA(
+    got = {}
+    p:Later(function(n) got[#got + 1] = n end)
+    p:Later(function(n) error("listener " .. n .. " failed") end)
+    p:Later(function(n) got[#got + 1] = n * 10 end)
+  )LUA");
+  ASSERT_EQ(probe->later.size(), 3u);
+  for (auto& f : probe->later) f(2);
+  Ok("assert(got[1] == 2 and got[2] == 20, 'a failing listener does not stop the others')");
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "test:4: listener 2 failed"));
+  // A callback failing inside a host call made by a script is reported; the script goes on.
+  Ok("p.onEvent = function() error('inner') end; p:Fire('x'); after = true");
+  Ok("assert(after)");
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "inner"));
+}
+
 TEST_F(CallbackTest, HostCallablesReachLua) {
   probe->transformer = [](int v) { return v + 1; };
   Ok("local f = p.transformer; assert(type(f) == 'function' and f(4) == 5)");

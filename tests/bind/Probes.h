@@ -105,6 +105,7 @@ class Probe : public ProbeMiddle {
     d.template staticField<&Self::shared>("shared");
     d.template method<&Self::Nothing>("Nothing");
     d.template method<&Self::MakeSample>("MakeSample");
+    d.template method<&Self::Later>("Later");
     d.template method<&Self::SizeOf>("SizeOf");
   }
 
@@ -150,6 +151,9 @@ class Probe : public ProbeMiddle {
   std::string Kind(int a, int b) const { return "pair:" + std::to_string(a + b); }
   static int Plus(int a, int b) { return a + b; }
   void Nothing() {}
+  // Keeps a callback passed as a parameter, as listener lists do.
+  void Later(std::function<void(int)> f) { later.push_back(std::move(f)); }
+  std::vector<std::function<void(int)>> later;
   std::shared_ptr<Sample> MakeSample(int size) {
     auto s = std::make_shared<Sample>();
     s->size = size;
