@@ -19,7 +19,7 @@
 
 namespace redoubt {
 
-class ServerSession {
+class ServerSession : public std::enable_shared_from_this<ServerSession> {
  public:
   // What a server does with a client. One handler may serve many sessions on their own threads at
   // once; the calls for one session come in order from its reading thread.
