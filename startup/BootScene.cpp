@@ -23,8 +23,9 @@ void InstallGame() {
   InstallLuaExports();
 }
 
-void RegisterBootScene(engine::Engine& engine) {
-  engine.scenes().Register(0, "Scenes/Begin", [] {
+void RegisterBootScene(engine::Engine& engine, std::function<void()> onBuild) {
+  engine.scenes().Register(0, "Scenes/Begin", [onBuild = std::move(onBuild)] {
+    if (onBuild) onBuild();
     engine::GameObject::Create("Main Camera")->AddComponent<engine::Camera>();
     engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
     engine::GameObject::Create("Begin")->AddComponent<Begin>();

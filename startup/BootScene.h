@@ -1,6 +1,8 @@
 // The game's first scene and everything the host installs before it runs.
 #pragma once
 
+#include <functional>
+
 #include "engine/Engine.h"
 
 namespace redoubt {
@@ -10,7 +12,8 @@ namespace redoubt {
 void InstallGame();
 
 // Registers build index 0: a "Main Camera" with its camera, the UI event dispatcher and the object
-// whose Begin component boots the game. Every restart loads it again.
-void RegisterBootScene(engine::Engine& engine);
+// whose Begin component boots the game. Every restart loads it again; `onBuild` (if any) runs each
+// time before the objects are made.
+void RegisterBootScene(engine::Engine& engine, std::function<void()> onBuild = {});
 
 }  // namespace redoubt
