@@ -16,6 +16,14 @@ FIELDS = ["event_id", "event_sn", "event_info", "ext_info", "client_id", "open_u
           "device_info", "client_ver", "timestamp", "appid", "sig"]
 
 
+def say(line):
+    """One line on standard output; a reader that went away is no reason to stop serving."""
+    try:
+        print(line, flush=True)
+    except (BrokenPipeError, OSError):
+        pass
+
+
 def check(fields, client_key):
     """Empty when the post is as the host must send it, else what is wrong."""
     names = [k for k, _ in fields]
@@ -44,14 +52,14 @@ def main():
             fields = parse_qsl(body, keep_blank_values=True)
             problem = check(fields, client_key) if self.path == "/api/stat/prelogin" else "unknown path " + self.path
             if problem:
-                print("TRACKING REJECTED %s" % problem, flush=True)
+                say("TRACKING REJECTED %s" % problem)
                 self.send_response(400)
                 self.end_headers()
                 return
             values = dict(fields)
             seen["events"] += 1
-            print("TRACKING %s sn=%s client_ver=%s signed ok" % (values["event_id"], values["event_sn"],
-                                                                values["client_ver"]), flush=True)
+            say("TRACKING %s sn=%s client_ver=%s signed ok" % (values["event_id"], values["event_sn"],
+                                                              values["client_ver"]))
             reply = json.dumps({"code": 0}).encode()
             self.send_response(200)
             self.send_header("Content-Type", "application/json")
