@@ -161,7 +161,7 @@ def main():
         ("the update verified and restarted the game", "update verified and installed: restarting" in log),
         ("the restarted game runs the updated scripts", "hot-updated to its second release (content 1.0.101)" in log),
         ("the updated bundle loaded", "now hot-updated." in log),
-        ("the game logged in to the server", "[demo] connected to" in log and "[demo] server says:" in log),
+        ("the game logged in to the server", "[demo] connected to" in log and "[demo] logged in as" in log),
         ("messages went back and forth", "[demo] echo 3:" in log),
         ("the game quit cleanly", code == 0 and "the game quit with 0" in log),
         ("every boot reported \"Begin\" to the user center",

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds Redoubt and runs the main job: the host started headless, its
-# frame loop running with the host's services for a few seconds, then a summary.
+# Sets up a fresh machine, builds Redoubt and plays the demo game end to end on this machine: a
+# tracking endpoint, the reference game server and an update server (nginx) start on loopback, the
+# demo package and its hot update are built, the host boots the package, updates itself, restarts,
+# plays against the server and quits; the servers stop and a summary follows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset release >/dev/null
 cmake --build --preset release --target redoubt
-data=$(mktemp -d)
-trap 'rm -rf "$data"' EXIT
-build/release/app/redoubt run --data "$data" --frames 180 "$@"
+exec python3 demo/run_demo.py --redoubt build/release/app/redoubt "$@"

@@ -29,23 +29,24 @@ function game.Run()
       Application.Quit(0)
     end
   end
+  local function Chat()
+    local chat = Packet(CHAT)
+    chat:WriteString("message " .. (said + 1) .. " from " .. game.greeting)
+    net:Send(chat)
+  end
+  -- The reference server echoes every packet; a scripted one answers the login with a welcome.
   net.onReceivePacketEvent = function(packet)
-    if packet.Type == WELCOME then
-      print("[demo] server says: " .. packet:ReadString())
+    if packet.Type == LOGIN or packet.Type == WELCOME then
+      print("[demo] logged in as " .. packet:ReadString())
+      Chat()
     elseif packet.Type == CHAT then
       said = said + 1
       print("[demo] echo " .. said .. ": " .. packet:ReadString())
+      if said < 3 then Chat() else net:Send(Packet(BYE)) end
     elseif packet.Type == BYE then
-      print("[demo] server says goodbye: " .. packet:ReadString())
+      print("[demo] the server says goodbye")
       net:Close()
-      return Application.Quit(0)
-    end
-    if said < 3 then
-      local chat = Packet(CHAT)
-      chat:WriteString("message " .. (said + 1) .. " from " .. game.greeting)
-      net:Send(chat)
-    else
-      net:Send(Packet(BYE))
+      Application.Quit(0)
     end
   end
   net:Connect(host, tonumber(port), false)
