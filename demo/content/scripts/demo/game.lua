@@ -8,7 +8,7 @@ local LOGIN, WELCOME, CHAT, BYE = 1001, 1002, 1003, 1004
 
 function game.Run()
   print("[demo] " .. game.greeting .. " (content " .. AppConfig.instance.version .. ")")
-  Loader.LoadAsset("welcome", function(asset) print("[demo] " .. asset.text) end,
+  Loader.LoadAsset("welcome", function(asset) print("[demo] " .. (asset.text:gsub("%s+$", ""))) end,
     function() print("[demo] the welcome text did not load") end)
   if #config.gameServers == 0 then
     print("[demo] no game server configured: offline, quitting")
