@@ -1,9 +1,11 @@
 // Test helpers: an engine stepped by a fixed frame time, and temporary folders.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "engine/Engine.h"
 
@@ -16,12 +18,15 @@ class TestEngine {
   engine::Engine& engine() { return *engine_; }
   engine::ManualClock& clock() { return *clock_; }
   void Step(int frames = 1);
-  // Steps until `done()` or `maxFrames` frames; returns whether `done()` became true.
+  // Steps until `done()` or `maxFrames` frames; returns whether `done()` became true. Between
+  // frames it gives other threads a moment of real time, so that work on worker threads (loads,
+  // requests) can finish within the frame budget even on a loaded machine; game time is unaffected.
   template <class F>
   bool StepUntil(F&& done, int maxFrames = 600) {
     for (int i = 0; i < maxFrames; ++i) {
       if (done()) return true;
       Step();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return done();
   }
