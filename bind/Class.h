@@ -20,6 +20,7 @@
 #include "bind/Value.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"  // complete types for the members every component inherits
+#include "engine/ObjectTemplate.h"  // and for Object.Instantiate, which every class inherits
 #include "engine/Transform.h"
 
 namespace bind {
@@ -166,7 +167,9 @@ template <class T, class... A>
 int Construct(lua_State* L) {
   using S = Sig<void (*)(A...)>;
   if constexpr (kEngineObject<T>) {
-    return Invoke<WithRet<S, T*>>(L, 2, 1, [](auto&&... a) { return T::Create(std::forward<decltype(a)>(a)...); });
+    // Scene objects come back as T*, assets as std::shared_ptr<T> (Lua then shares ownership).
+    using R = decltype(T::Create(std::declval<A>()...));
+    return Invoke<WithRet<S, R>>(L, 2, 1, [](auto&&... a) { return T::Create(std::forward<decltype(a)>(a)...); });
   } else {
     return Invoke<WithRet<S, std::shared_ptr<T>>>(L, 2, 1, [](auto&&... a) {
       return std::make_shared<T>(std::forward<decltype(a)>(a)...);

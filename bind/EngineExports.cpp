@@ -3,12 +3,24 @@
 #include "bind/Class.h"
 #include "bind/ScriptLog.h"
 #include "engine/Application.h"
+#include "engine/AuthoredValues.h"
+#include "engine/AssetBundle.h"
+#include "engine/Camera.h"
 #include "engine/Engine.h"
+#include "engine/EventSystem.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/Material.h"
+#include "engine/ObjectTemplate.h"
 #include "engine/PlayerPrefs.h"
+#include "engine/RawImage.h"
 #include "engine/RectTransform.h"
+#include "engine/Resources.h"
+#include "engine/Sprite.h"
+#include "engine/SpriteAtlas.h"
+#include "engine/TextAsset.h"
+#include "engine/Texture2D.h"
 #include "engine/Transform.h"
 
 namespace bind {
@@ -39,7 +51,12 @@ int Debug::LogError(lua_State* L) { return Write(L, engine::LogLevel::Error); }
 
 void ExportEngine(lua_State* L) {
   using namespace engine;
-  Export<Object, GameObject, Component, Transform, RectTransform, Time, Screen, Application, Input, PlayerPrefs, Debug>(L);
+  Export<Object, GameObject, Component, Transform, RectTransform, Camera, EventSystem, RawImage, Time, Screen, Application,
+         Input, PlayerPrefs, Debug>(L);
+  Export<TextAsset, Texture2D, Sprite, SpriteAtlas, Shader, Material, ObjectTemplate, AssetBundle, Resources>(L);
+  // Components scripts can add must also be authored classes: Instantiate copies a live object
+  // through a template, and templates name only authored classes.
+  AuthoredClasses::Add<Camera, EventSystem, RawImage>();
   ExportEnum(L, DeclareEnum<KeyCode>("KeyCode", {{"None", KeyCode::None},
                                                  {"Backspace", KeyCode::Backspace},
                                                  {"Return", KeyCode::Return},

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,9 @@ class AssetBundle : public Object, public std::enable_shared_from_this<AssetBund
  public:
   template <class D>
   static void Declare(D& d) {
+    d.template function<&Self::LoadFromFileOrRaise>("LoadFromFile");
+    d.template overloads<&Self::LoadAssetAnyType, &Self::LoadAssetOrRaise>("LoadAsset");
+    d.template overloads<&Self::LoadAllAssetsAnyType, &Self::LoadAllAssets>("LoadAllAssets");
     d.template method<&Self::GetAllAssetNames>("GetAllAssetNames");
     d.template method<&Self::GetAllScenePaths>("GetAllScenePaths");
     d.template method<&Self::Contains>("Contains");
@@ -83,6 +87,24 @@ class AssetBundle : public Object, public std::enable_shared_from_this<AssetBund
   bool isLoaded() const { return !unloaded_.load(); }
 
   void Unload(bool unloadAllLoadedObjects);
+
+  // The forms scripts call. A bundle that cannot be opened, an unloaded bundle and a damaged asset are
+  // errors with the engine's text; an asset the bundle does not have is nil.
+  static std::shared_ptr<AssetBundle> LoadFromFileOrRaise(const std::string& file) {
+    std::string error;
+    auto bundle = LoadFromFile(file, &error);
+    if (!bundle) throw std::runtime_error(error);
+    return bundle;
+  }
+  std::shared_ptr<Object> LoadAssetOrRaise(const std::string& name, const ClassInfo& type) {
+    std::string error;
+    auto asset = LoadAsset(name, type, &error);
+    size_t index = 0;
+    if (!asset && (!isLoaded() || FindEntry(name, type, &index))) throw std::runtime_error(error);
+    return asset;
+  }
+  std::shared_ptr<Object> LoadAssetAnyType(const std::string& name) { return LoadAssetOrRaise(name, Object::StaticClass()); }
+  std::vector<std::shared_ptr<Object>> LoadAllAssetsAnyType() { return LoadAllAssets(Object::StaticClass()); }
 
   // Internal (the asynchronous requests and scene loading): load on any thread.
   struct Data;

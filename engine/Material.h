@@ -41,6 +41,8 @@ class Material : public Object {
   template <class D>
   static void Declare(D& d) {
     d.template property<&Self::shaderName, nullptr>("shaderName");
+    d.template property<&Self::shader, nullptr>("shader");
+    d.template property<&Self::shaderKeywords, nullptr>("shaderKeywords");
     d.template property<&Self::renderQueue, &Self::SetRenderQueue>("renderQueue");
     d.template method<&Self::EnableKeyword>("EnableKeyword");
     d.template method<&Self::DisableKeyword>("DisableKeyword");

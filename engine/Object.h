@@ -18,6 +18,14 @@
 namespace engine {
 
 class Object;
+class GameObject;
+class ObjectTemplate;
+class Transform;
+
+// Object.Instantiate for scripts; defined with ObjectTemplate (engine/ObjectTemplate.h, which gives
+// the parent's default).
+GameObject* Instantiate(const ObjectTemplate& original, Transform* parent);
+GameObject* Instantiate(const GameObject& original, Transform* parent);
 
 namespace detail {
 // Shared between an object and its weak references; outlives the object while referenced.
@@ -42,6 +50,9 @@ class Object {
     d.template function<&Self::Destroy>("Destroy");
     d.template function<&Self::DestroyImmediate>("DestroyImmediate");
     d.template function<&Self::DontDestroyOnLoad>("DontDestroyOnLoad");
+    d.template overloads<&Self::InstantiateAsRoot<ObjectTemplate>, &Self::InstantiateAsRoot<GameObject>,
+                         static_cast<GameObject* (*)(const ObjectTemplate&, Transform*)>(&Instantiate),
+                         static_cast<GameObject* (*)(const GameObject&, Transform*)>(&Instantiate)>("Instantiate");
   }
 
   Object();
@@ -59,6 +70,9 @@ class Object {
   static void DestroyImmediate(Object* object);
   // Keeps the root object of `object` alive across scene loads.
   static void DontDestroyOnLoad(Object* object);
+  // Object.Instantiate(original) from scripts: a template or a live object copied as a root.
+  template <class T>
+  static GameObject* InstantiateAsRoot(const T& original) { return Instantiate(original, nullptr); }
 
   bool IsDestroyed() const { return destroyed_; }
 

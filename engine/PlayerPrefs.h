@@ -18,11 +18,11 @@ class PlayerPrefs {
  public:
   template <class D>
   static void Declare(D& d) {
-    d.template function<&Self::GetInt>("GetInt");
+    d.template overloads<&Self::GetInt, &Self::GetIntOrZero>("GetInt");
     d.template function<&Self::SetInt>("SetInt");
-    d.template function<&Self::GetFloat>("GetFloat");
+    d.template overloads<&Self::GetFloat, &Self::GetFloatOrZero>("GetFloat");
     d.template function<&Self::SetFloat>("SetFloat");
-    d.template function<&Self::GetString>("GetString");
+    d.template overloads<&Self::GetString, &Self::GetStringOrEmpty>("GetString");
     d.template function<&Self::SetString>("SetString");
     d.template function<&Self::HasKey>("HasKey");
     d.template function<&Self::DeleteKey>("DeleteKey");
@@ -38,6 +38,10 @@ class PlayerPrefs {
   static void SetFloat(const std::string& key, float value);
   static std::string GetString(const std::string& key, const std::string& defaultValue = {});
   static void SetString(const std::string& key, const std::string& value);
+  // The forms without a default, for scripts (default arguments are invisible to the binding).
+  static int GetIntOrZero(const std::string& key) { return GetInt(key); }
+  static float GetFloatOrZero(const std::string& key) { return GetFloat(key); }
+  static std::string GetStringOrEmpty(const std::string& key) { return GetString(key); }
   static bool HasKey(const std::string& key);
   static void DeleteKey(const std::string& key);
   static void DeleteAll();

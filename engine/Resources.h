@@ -25,7 +25,12 @@ class Resources {
   REDOUBT_PLAIN_CLASS(Resources)
  public:
   template <class D>
-  static void Declare(D&) {}
+  static void Declare(D& d) {
+    d.template overloads<&Self::LoadAnyType, &Self::LoadOfType>("Load");
+    d.template overloads<&Self::LoadAllAnyType,
+                         static_cast<std::vector<std::shared_ptr<Object>> (*)(std::string_view, const ClassInfo&)>(&Self::LoadAll)>(
+        "LoadAll");
+  }
 
   static std::shared_ptr<Object> Load(std::string_view path, const ClassInfo& type = Object::StaticClass(),
                                       std::string* error = nullptr);
@@ -33,8 +38,12 @@ class Resources {
   static std::shared_ptr<T> Load(std::string_view path) {
     return std::dynamic_pointer_cast<T>(Load(path, T::StaticClass()));
   }
+  // The forms scripts call: Resources.Load(path [, type]), nil when there is none.
+  static std::shared_ptr<Object> LoadAnyType(std::string_view path) { return Load(path); }
+  static std::shared_ptr<Object> LoadOfType(std::string_view path, const ClassInfo& type) { return Load(path, type); }
   // Every asset below `folder` (its subfolders included) that loads as `type`, in path order.
   static std::vector<std::shared_ptr<Object>> LoadAll(std::string_view folder, const ClassInfo& type = Object::StaticClass());
+  static std::vector<std::shared_ptr<Object>> LoadAllAnyType(std::string_view folder) { return LoadAll(folder); }
   template <class T>
   static std::vector<std::shared_ptr<T>> LoadAll(std::string_view folder) {
     std::vector<std::shared_ptr<T>> out;

@@ -28,6 +28,7 @@ class Texture2D : public Object {
     d.template property<&Self::width, nullptr>("width");
     d.template property<&Self::height, nullptr>("height");
     d.template method<&Self::Apply>("Apply");
+    d.template constructor<int, int>();
   }
 
   // Pictures larger than this on either side are refused (a damaged header must not allocate gigabytes).
@@ -36,6 +37,8 @@ class Texture2D : public Object {
   // A transparent black texture of the given size (sides clamped to 0..kMaxSide).
   Texture2D(int width, int height);
   ~Texture2D() override;
+  // Texture2D(width, height) from scripts: shared, as every asset is.
+  static std::shared_ptr<Texture2D> Create(int width, int height) { return std::make_shared<Texture2D>(width, height); }
 
   // A new texture from PNG or JPEG bytes (told apart by their signatures); null with `error` set when
   // the bytes are no picture or a damaged one.

@@ -14,3 +14,13 @@ endif()
 file(MAKE_DIRECTORY ${OUT}/package/StreamingAssets)
 # "broken": a script file that does not decipher into a gzip stream.
 file(WRITE ${update}/62726f6b656e.bytes "this is not a packed script")
+# Assets for the engine's asset classes: one built-in text resource, and a bundle with a text and a
+# template, under a fixed file name.
+file(COPY ${SOURCE}/assets/greeting.txt DESTINATION ${OUT}/package/Resources/EngineAssets)
+execute_process(COMMAND ${REDOUBT} bundle engineassets ${SOURCE}/assets/greeting.txt ${SOURCE}/assets/panel.prefab
+                        --out ${OUT}/bundles RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "building the test bundle failed")
+endif()
+file(GLOB built ${OUT}/bundles/*.ab)
+file(RENAME ${built} ${OUT}/package/StreamingAssets/engineassets.ab)
