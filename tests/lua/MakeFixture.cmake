@@ -14,11 +14,11 @@ endif()
 file(MAKE_DIRECTORY ${OUT}/package/StreamingAssets)
 # "broken": a script file that does not decipher into a gzip stream.
 file(WRITE ${update}/62726f6b656e.bytes "this is not a packed script")
-# Assets for the engine's asset classes: one built-in text resource, and a bundle with a text and a
-# template, under a fixed file name.
+# Assets for the engine's asset classes: one built-in text resource, and a bundle of every file in
+# assets/ (a text, a picture, a sprite, an atlas, a material, a shader, a template) under a fixed name.
 file(COPY ${SOURCE}/assets/greeting.txt DESTINATION ${OUT}/package/Resources/EngineAssets)
-execute_process(COMMAND ${REDOUBT} bundle engineassets ${SOURCE}/assets/greeting.txt ${SOURCE}/assets/panel.prefab
-                        --out ${OUT}/bundles RESULT_VARIABLE rc)
+file(GLOB assets ${SOURCE}/assets/*)
+execute_process(COMMAND ${REDOUBT} bundle engineassets ${assets} --out ${OUT}/bundles RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "building the test bundle failed")
 endif()
