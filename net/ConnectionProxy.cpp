@@ -403,7 +403,15 @@ void ConnectionProxy::CloseConnection(std::optional<uint64_t> generation) {
 }
 
 void ConnectionProxy::HandleError(uint64_t generation, const std::string& why) {
-  if (!IsCurrent(generation)) return;
+  {
+    // A worker failing because its owner closed the connection (the blocked read returns nothing,
+    // the stream is gone) is the close itself, not a connection error. Close changes the status
+    // under this lock before the read can fail, so that failure always finds it changed.
+    std::lock_guard lock(mutex_);
+    if (!IsCurrent(generation)) return;
+    WorkingStatus now = status_.load();
+    if (now != WorkingStatus::Working && now != WorkingStatus::Connecting) return;
+  }
   Log::Error("[CONNECT ERROR]" + why);
   CloseConnection(generation);
 }

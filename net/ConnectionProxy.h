@@ -92,7 +92,7 @@ class ConnectionProxy : public std::enable_shared_from_this<ConnectionProxy> {
   void SendWorker(uint64_t generation, std::shared_ptr<TcpSocket> socket);
   // Ends the connection `generation` (any when none), reporting its ending once.
   void CloseConnection(std::optional<uint64_t> generation);
-  // Logs "[CONNECT ERROR]" + why and closes, unless a newer connection has replaced that one.
+  // Logs "[CONNECT ERROR]" + why and closes, unless that connection was already closed or replaced.
   void HandleError(uint64_t generation, const std::string& why);
 
   enum class ReadEnd { Done, Disconnected, NoBytes, Failed };

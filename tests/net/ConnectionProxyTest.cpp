@@ -237,11 +237,8 @@ TEST_F(ConnectionProxyTest, CloseReportsByStateAndAtMostOnce) {
   EXPECT_EQ(record.Closes(), 1);
   EXPECT_EQ(record.ConnectErrors(), 1);
   EXPECT_EQ(cp->status(), WorkingStatus::Close);
-  // The blocked read fails and reports once; its own Close then finds nothing left to report.
-  EXPECT_EQ(log.Count(LogLevel::Error, "[CONNECT ERROR]"), 1);
-  EXPECT_EQ(log.Count(LogLevel::Error, "[CONNECT ERROR][NET] stream not available") +
-                log.Count(LogLevel::Error, "[CONNECT ERROR][NET]  stream.Read, Error nread(0) != size_int(4) "),
-            1);
+  // The blocked read fails because its owner closed it: that is the close, not a connection error.
+  EXPECT_EQ(log.Count(LogLevel::Error, "[CONNECT ERROR]"), 0);
 }
 
 TEST_F(ConnectionProxyTest, NamesThatDoNotResolveAndRefusedPortsAreConnectErrors) {

@@ -112,6 +112,30 @@ TEST_F(WarNetTest, EachFrameDeliversThreeEventsThenThreePacketsSoACloseCanOverta
                         f(first) + "packet 3", f(first + 1) + "packet 4", f(first + 1) + "packet 5"}));
 }
 
+TEST_F(WarNetTest, AGameThatClosesAWorkingConnectionHearsCloseAndNoConnectionError) {
+  TestHandler handler;
+  GameServer server({}, handler);
+  net->Connect("127.0.0.1", server.port(), false);
+  ASSERT_TRUE(StepUntilSeen(1));
+  auto queued = std::make_shared<Packet>(5);  // still waiting in the send queue when the game closes
+  net->Send(queued);
+  net->Close();
+  ASSERT_TRUE(StepUntilSeen(2));
+  Settle();
+  EXPECT_EQ(seen.size(), 2u);
+  EXPECT_TRUE(seen[1].ends_with(" CLOSE"));
+  EXPECT_EQ(log.Count(LogLevel::Error, "[CONNECT ERROR]"), 0);
+
+  // A server that goes away is still a connection error.
+  TestHandler closing;
+  closing.onConnect = [](ServerSession& s) { s.Close(); };
+  GameServer other({}, closing);
+  net->Connect("127.0.0.1", other.port(), false);
+  ASSERT_TRUE(StepUntilSeen(4));
+  EXPECT_TRUE(seen[3].ends_with(" CLOSE"));
+  EXPECT_EQ(log.Count(LogLevel::Error, "[CONNECT ERROR]"), 1);
+}
+
 TEST_F(WarNetTest, AFirstHostThatDoesNotResolveMovesOnToTheNext) {
   TestHandler handler;
   GameServer server({}, handler);
