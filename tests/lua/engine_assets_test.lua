@@ -110,6 +110,28 @@ bundle:Unload(true)
 check(IsNull(again), "Unload(true) destroys the assets loaded from the bundle")
 check(not IsNull(bundled) and not IsNull(text), "but not those of an earlier opening or the resources")
 
+-- A damaged asset is an error with the engine's text; the bundle's other assets still load.
+local file = assert(io.open(path, "rb"))
+local image = file:read("*a")
+file:close()
+local damagedPath = Application.persistentDataPath .. "/engine_assets_damaged.ab"
+file = assert(io.open(damagedPath, "wb"))
+-- The stored bytes come last, so the last byte belongs to one asset's contents.
+file:write(image:sub(1, -2), string.char((image:byte(-1) + 1) % 256))
+file:close()
+bundle = AssetBundle.LoadFromFile(damagedPath)
+local loaded, damaged = 0, {}
+for _, name in ipairs(bundle:GetAllAssetNames()) do
+  local ok, err = pcall(bundle.LoadAsset, bundle, name)
+  if ok then loaded = loaded + 1 else damaged[#damaged + 1] = tostring(err) end
+end
+eq(#damaged, 1, "one asset of the damaged bundle fails")
+eq(loaded, 6, "the others load")
+check(damaged[1] and damaged[1]:find("bundle 'engineassets': damaged bundle (checksum mismatch in '", 1, true),
+      "naming the bundle and the fault: " .. tostring(damaged[1]))
+bundle:Unload(true)
+os.remove(damagedPath)
+
 -- Textures made by scripts, and Instantiate of a live object with a component.
 local texture = Texture2D(4, 2)
 eq(texture.width, 4, "a new texture's width")
