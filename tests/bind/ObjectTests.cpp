@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/PlayerPrefs.h"
+#include "engine/RawImage.h"
 #include "tests/bind/BindTest.h"
 
 using ObjectTest = BindTest;
@@ -172,6 +173,20 @@ TEST_F(ObjectTest, SharedObjectsLiveWhileLuaHoldsThem) {
   EXPECT_TRUE(probes::Sample::Last().expired());
 }
 
+TEST_F(ObjectTest, AssetsMadeByScriptsAreSharedWithTheHost) {
+  // An asset's constructor gives Lua a shared object: the host can keep it, and Lua keeps it alive.
+  Ok("t = Texture2D(3, 5); img = GameObject('picture'):AddComponent(RawImage); img.texture = t");
+  auto* image = engine::GameObject::Find("picture")->GetComponent<engine::RawImage>();
+  ASSERT_NE(image->texture, nullptr);
+  EXPECT_EQ(image->texture->width(), 3);
+  std::weak_ptr<engine::Texture2D> texture = image->texture;
+  image->texture.reset();
+  Ok("collectgarbage(); assert(t.height == 5)");
+  EXPECT_FALSE(texture.expired()) << "Lua's reference holds the texture";
+  Ok("t = nil; collectgarbage(); collectgarbage()");
+  EXPECT_TRUE(texture.expired());
+}
+
 TEST_F(ObjectTest, PlayerPreferencesFromScripts) {
   testkit::TempDir data;
   auto saved = engine::Application::info().persistentDataPath;
@@ -181,6 +196,8 @@ TEST_F(ObjectTest, PlayerPreferencesFromScripts) {
     PlayerPrefs.SetInt("music", 7)
     PlayerPrefs.SetString("name", "hero")
     assert(PlayerPrefs.GetInt("music", 0) == 7 and PlayerPrefs.GetString("name", "") == "hero")
+    assert(PlayerPrefs.GetInt("music") == 7 and PlayerPrefs.GetString("name") == "hero", "the default may be left out")
+    assert(PlayerPrefs.GetInt("none") == 0 and PlayerPrefs.GetFloat("none") == 0 and PlayerPrefs.GetString("none") == "")
     assert(PlayerPrefs.HasKey("music") and not PlayerPrefs.HasKey("none"))
     assert(PlayerPrefs.Save())
   )LUA");
