@@ -2,6 +2,9 @@
 local update = require("demo/update")
 local game = require("demo/game")
 
+-- Listening makes the toolbox's service, whose next frame carries out a MarkReStart.
+LuaHelper.ListenGameQuit(function() print("[demo] the game is quitting") end)
+
 print(string.format("[demo] launcher: package %s, content %s, release %s", Application.version,
   AppConfig.instance.version, tostring(RELEASE)))
 

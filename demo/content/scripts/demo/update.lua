@@ -14,16 +14,26 @@ local function Download(url, to, done)
   loader.url = url
   loader.to = to
   loader.retryEvent = function(count, max) print(string.format("[demo] retrying %s (%d of %d)", url, count, max)) end
-  loader.suc = function() Object.Destroy(go); done(true) end
+  local shown = -1
+  loader.progress = function(part)  -- every quarter of the file
+    local quarter = math.floor(part * 4)
+    if quarter > shown then
+      shown = quarter
+      print(string.format("[demo] %s %d%%", to:match("[^/]*$"), quarter * 25))
+    end
+  end
+  loader.suc = function()
+    print(string.format("[demo] downloaded %s (%d bytes)", to:match("[^/]*$"), loader.totalSize))
+    Object.Destroy(go)
+    done(true)
+  end
   loader.err = function() Object.Destroy(go); done(false) end
   loader:Init()
   if loader:CheckFinish() then  -- already there from an earlier run
     Object.Destroy(go)
-    done(true)
-    return nil
+    return done(true)
   end
   loader:BeginLoad()
-  return loader
 end
 
 function update.Run(finish)
@@ -46,12 +56,7 @@ function update.Run(finish)
     for _, name in ipairs(info.files) do
       if name ~= manifest then files[#files + 1] = name end
     end
-    local index, current = 0, nil
-    LuaHelper.ListenUpdate(function()  -- the progress of the download in flight
-      if current and not IsNull(current) and current.working then
-        print(string.format("[demo] %s %d%%", files[index], math.floor(current.progress * 100)))
-      end
-    end)
+    local index = 0
     local function Next(ok)
       if ok == false then
         print("[demo] a download failed: playing the installed content")
@@ -70,7 +75,7 @@ function update.Run(finish)
       end
       local name = files[index]
       local url = LuaHelper.UrlPathCombine(config.updateHosts[1], name)
-      current = Download(url, folder .. "/" .. name, Next)
+      Download(url, folder .. "/" .. name, Next)
     end
     Next(true)
   end, function()
