@@ -20,6 +20,20 @@
 using namespace redoubt;
 using engine::LogLevel;
 
+namespace sluatest {
+
+// The host's Lua state for the tests of the debugger, also for the test file that cannot include the
+// binding layer beside the socket headers.
+void StartMainLua(const std::filesystem::path& data) {
+  testkit::UseDevSettings();
+  engine::Application::info().persistentDataPath = data;
+  AssetBundlePathDefine::Reset();
+  InstallHost();
+  SLuaEntry::instance()->StartState();
+}
+
+}  // namespace sluatest
+
 namespace {
 
 // The debugging tool's side, in process: handshakes, sends packets, keeps what the host sends.
@@ -63,11 +77,7 @@ class Tool : public ServerSession::Handler {
 class SLuaBreakPointTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testkit::UseDevSettings();
-    engine::Application::info().persistentDataPath = data.path();
-    AssetBundlePathDefine::Reset();
-    InstallHost();
-    SLuaEntry::instance()->StartState();
+    sluatest::StartMainLua(data.path());
     SLuaBreakPoint::port = 0;
     debugger = SLuaBreakPoint::instance();
   }
