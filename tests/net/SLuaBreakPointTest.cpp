@@ -133,6 +133,13 @@ TEST_F(SLuaBreakPointTest, ScriptsHearOtherPacketTypesThroughMsgInAndAnswerWithW
       "SLuaBreakPoint.instance().msgIn = function(p) SLuaBreakPoint.Write(p.Type + 1, 'got ' .. p:ReadString()) end");
   tool->Send(7, "seven");
   EXPECT_EQ(Nth(*tool, 1), "8 got seven");
+
+  // Read waits on the frame loop for the tool's next packet, which then skips msgIn.
+  tool->RunLua("local p = SLuaBreakPoint.Read() print('read ' .. p.Type .. ' ' .. p:ReadString())");
+  tool->Send(5, "five");
+  EXPECT_EQ(Nth(*tool, 2), "301 read 5 five");
+  test.Step(5);
+  EXPECT_EQ(tool->Received().size(), 2u);
 }
 
 TEST_F(SLuaBreakPointTest, ADisconnectedToolIsForgottenAndANewOneCanConnect) {
