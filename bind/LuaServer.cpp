@@ -529,6 +529,7 @@ void LuaServer::RemoveListener(int token) {
 }
 
 void LuaServer::Close() {
+  if (main_ == this) main_ = nullptr;
   if (!context_) return;
   std::shared_ptr<Context> c = std::move(context_);
   c->Close();

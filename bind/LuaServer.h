@@ -77,9 +77,15 @@ class LuaServer {
 
   void Close();
 
+  // The game's main state: the server the Lua host marks as such (none before, and once it closes).
+  // Host subsystems that serve the game's state (the debug console) find it here.
+  static LuaServer* Main() { return main_; }
+  void BecomeMain() { main_ = this; }
+
  private:
   bool Run(const std::function<int(lua_State*)>& load);
   std::shared_ptr<Context> context_;
+  static inline LuaServer* main_ = nullptr;
   std::shared_ptr<bool> alive_;  // lets a run notice that the server was deleted by the script it ran
   std::string lastError_;
 };

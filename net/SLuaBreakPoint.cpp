@@ -2,7 +2,6 @@
 
 #include "bind/LuaServer.h"
 #include "engine/Log.h"
-#include "startup/SLuaEntry.h"
 #include "startup/SingtonMng.h"
 
 namespace redoubt {
@@ -11,11 +10,10 @@ using engine::Log;
 
 namespace {
 
-// The main Lua state, without creating the Lua host as a side effect.
+// The game's main Lua state, if the Lua host has one running.
 bind::LuaServer* MainLua() {
-  if (!SingtonMng::Contains<SLuaEntry>()) return nullptr;
-  SLuaEntry* entry = SLuaEntry::instance();
-  return entry && entry->lua && entry->lua->running() ? entry->lua.get() : nullptr;
+  bind::LuaServer* lua = bind::LuaServer::Main();
+  return lua && lua->running() ? lua : nullptr;
 }
 
 SLuaBreakPoint* Existing() { return SingtonMng::Contains<SLuaBreakPoint>() ? SLuaBreakPoint::instance() : nullptr; }

@@ -31,6 +31,7 @@ void SLuaEntry::StartState() {
   InstallLuaExports();
   lua = std::make_unique<bind::LuaServer>();
   lua->Init();
+  lua->BecomeMain();
   bind::SetScriptLoader(&SLuaEntry::LoaderDel);
 }
 
