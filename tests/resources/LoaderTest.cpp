@@ -173,12 +173,12 @@ TEST_F(LoaderTest, ADamagedAssetFailsItsLoadAndGivesItsBundleBack) {
 TEST_F(LoaderTest, ABundleReleasedDuringAReadDeliversNothing) {
   Calls note;
   Loader::LoadAny("note", note.Comp(), note.Error());
+  // Until the read has started and holds its lock: refCount is the request's plus the lock's. (The
+  // read may start a frame after the bundle is there, depending on the threads' timing.)
   ASSERT_TRUE(Settle([&] {
     auto it = Manager().abMap.find(Hex("note"));
-    return it != Manager().abMap.end() && it->second->finish;
+    return it != Manager().abMap.end() && it->second->finish && it->second->refCount == 2;
   }));
-  // The read has started and holds a lock: refCount is the request's plus the lock's.
-  ASSERT_EQ(Manager().abMap.at(Hex("note"))->refCount, 2);
   Loader::UnLoadAssetWithName("note");
   ASSERT_TRUE(Settle([&] { return !Held("note"); }));
   Engine().Step(3);
