@@ -13,7 +13,6 @@
 #include "resources/QuobeALG.h"
 #include "resources/WaitForEvent.h"
 #include "engine/AssetBundle.h"
-#include "engine/TextAsset.h"
 #include "engine/Texture2D.h"
 #include "engine/WebRequest.h"
 
@@ -23,7 +22,6 @@ void ExportResources(lua_State* L) {
   bind::Export<AppConfig, AppConfigABDepends, AppConfigABDependsItem, AppConfigCompareResult, AssetBundleManager,
                AssetBundlePathDefine, CryptographHelper, CustomCryptograph, GUtility, HTTPBreakPointLoader, HTTPLoader,
                Loader, QuobeALG, WaitForEvent>(L);
-  bind::Export<engine::TextAsset>(L);  // what the loader hands to scripts for text files
 }
 
 }  // namespace redoubt
