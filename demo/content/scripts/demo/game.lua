@@ -2,7 +2,7 @@
 local config = require("demo/config")
 local game = {}
 
-game.greeting = "demo game, first release"
+game.greeting = require("demo/greeting")
 
 local LOGIN, WELCOME, CHAT, BYE = 1001, 1002, 1003, 1004
 
