@@ -4,7 +4,7 @@
 
 #include "app/Commands.h"
 #include "engine/ClassDecl.h"
-#include "startup/HostSetup.h"
+#include "startup/BootScene.h"
 
 namespace app {
 
@@ -13,7 +13,7 @@ void AddClassesCommand(CLI::App& app, Action& run) {
   CLI::App* cmd = app.add_subcommand("classes", "List the declared classes and their members");
   cmd->callback([&run] {
     run = [] {
-      redoubt::InstallHost();
+      redoubt::InstallGame();
       for (const engine::ClassInfo* info : engine::ClassRegistry::All()) {
         std::printf("%.*s", static_cast<int>(info->name.size()), info->name.data());
         if (info->base) std::printf(" : %.*s", static_cast<int>(info->base->name.size()), info->base->name.data());
