@@ -53,9 +53,14 @@ std::shared_ptr<ABCache> AssetBundleManager::NewRecord() { return SuperObjectPoo
 
 void AssetBundleManager::Recycle(std::shared_ptr<ABCache> record) { SuperObjectPool::Push(std::move(record)); }
 
+// The stem and extension as std::filesystem splits them, without building a path per call.
 std::string AssetBundleManager::GetHexABName(const std::string& n) {
-  const fs::path path(n);
-  return QuobeALG::EncodeHexString(path.stem().string()) + path.extension().string();
+  const std::string_view name = std::string_view(n).substr(n.rfind('/') + 1);
+  size_t dot = name.rfind('.');
+  if (dot == 0 || dot == std::string_view::npos || name == "..") dot = name.size();
+  std::string hex = QuobeALG::EncodeHexString(name.substr(0, dot));
+  hex.append(name.substr(dot));
+  return hex;
 }
 
 const ABDependManager& AssetBundleManager::Depends() {
@@ -90,12 +95,11 @@ void AssetBundleManager::LoadAB(const std::string& abFileName, Complete complete
     req->refCount = 1;
     req->completeEvent.push_back([this, tally] { RequestDone(tally); });
     req->errorEvent.push_back([this, tally] { RequestFailed(tally); });
-    if (auto entry = Entry(name)) ++entry->refCount;
-    else abMap[name] = req;
+    if (auto [it, added] = abMap.try_emplace(name, req); !added) ++it->second->refCount;
     loadingQueue_.push_back(std::move(req));
   }
   if (auto entry = Entry(abName)) entry->depends = depends;
-  if (!isLoadingThreadWorking_) StartTask(Pump());
+  Refill();
 }
 
 void AssetBundleManager::RequestDone(const std::shared_ptr<Tally>& tally) {
@@ -121,30 +125,35 @@ void AssetBundleManager::RequestFailed(const std::shared_ptr<Tally>& tally) {
   RequestDone(tally);
 }
 
-engine::FrameTask AssetBundleManager::Pump() {
+void AssetBundleManager::Refill() {
+  if (refilling_) return;  // a callback of the running refill asked again: that loop goes on
+  struct Guard {
+    bool& flag;
+    ~Guard() { flag = false; }
+  } guard{refilling_ = true};
   isLoadingThreadWorking_ = true;
-  if (loadingQueue_.empty()) {
-    isLoadingThreadWorking_ = false;
-    co_return;
+  while (currentLoaderNum_ < maxLoaderNum && !loadingQueue_.empty()) {
+    auto req = std::move(loadingQueue_.front());
+    loadingQueue_.pop_front();
+    // A bundle already in use costs no file load: its record goes straight back to the pool.
+    if (!JoinLoaded(req)) StartFileLoad(std::move(req));
   }
-  for (;;) {
-    while (currentLoaderNum_ < maxLoaderNum) {
-      auto req = std::move(loadingQueue_.front());
-      loadingQueue_.pop_front();
-      // A bundle already in use costs no task: its record goes straight back to the pool.
-      if (!JoinLoaded(req)) StartTask(LoadFile(std::move(req)));
-      if (loadingQueue_.empty()) {
-        isLoadingThreadWorking_ = false;
-        co_return;
-      }
-    }
+  isLoadingThreadWorking_ = !loadingQueue_.empty();
+  if (isLoadingThreadWorking_ && pump_.done()) pump_ = StartTask(Pump());
+}
+
+// At the cap every waiting request starts from a load's end; this only catches a cap raised (or
+// loads ended some other way) while requests wait.
+engine::FrameTask AssetBundleManager::Pump() {
+  while (!loadingQueue_.empty()) {
     co_await engine::EndOfFrame{};
+    Refill();
   }
 }
 
 bool AssetBundleManager::JoinLoaded(std::shared_ptr<ABCache>& req) {
-  auto entry = Entry(req->abName);
-  if (!entry) abMap[req->abName] = entry = req;  // unloaded meanwhile: this request loads it again
+  // Unloaded meanwhile: this request loads it again.
+  const std::shared_ptr<ABCache> entry = abMap.try_emplace(req->abName, req).first->second;
   if (entry == req) return false;
   if (entry->finish) {
     CallAll(entry->ab ? std::move(req->completeEvent) : std::move(req->errorEvent));
@@ -157,34 +166,61 @@ bool AssetBundleManager::JoinLoaded(std::shared_ptr<ABCache>& req) {
   return true;
 }
 
-engine::FrameTask AssetBundleManager::LoadFile(std::shared_ptr<ABCache> req) {
+// One bundle file looked for in the load folders, in order.
+struct AssetBundleManager::FileSearch {
+  std::shared_ptr<ABCache> req;
+  std::vector<std::string> folders;
+  size_t next = 0;
+};
+
+void AssetBundleManager::StartFileLoad(std::shared_ptr<ABCache> req) {
   ++currentLoaderNum_;
-  std::shared_ptr<engine::AssetBundle> bundle;
-  const std::vector<std::string> folders = AssetBundlePathDefine::loadedPath();
-  for (size_t i = 0; i < folders.size() && !bundle; ++i) {
-    const fs::path candidate = fs::path(folders[i]) / req->abName;
+  auto search = std::make_shared<FileSearch>();
+  search->req = std::move(req);
+  search->folders = AssetBundlePathDefine::loadedPath();
+  TryNextFolder(std::move(search));
+}
+
+// A folder whose file exists is tried, the last one always; a failed open goes on with the next.
+// The open's completion callback runs in the engine's poll, so the next queued request starts there.
+void AssetBundleManager::TryNextFolder(std::shared_ptr<FileSearch> search) {
+  while (search->next < search->folders.size()) {
+    const size_t i = search->next++;
+    fs::path candidate = fs::path(search->folders[i]) / search->req->abName;
     std::error_code ec;
-    if (i + 1 < folders.size() && !fs::exists(candidate, ec)) continue;
+    if (search->next < search->folders.size() && !fs::exists(candidate, ec)) continue;
     ++fileLoads_;
-    auto load = engine::AssetBundle::LoadFromFileAsync(candidate);
+    auto open = engine::AssetBundle::LoadFromFileAsync(candidate);
+    open->OnCompleted([this, alive = std::weak_ptr<int>(alive_), search](engine::AsyncOperation& op) {
+      if (alive.expired()) return;
+      const auto& bundle = static_cast<engine::AssetBundleCreateRequest&>(op).assetBundle();
+      if (bundle) FileLoaded(std::move(search->req), bundle);
+      else TryNextFolder(search);
+    });
+    return;
+  }
+  if (abLocalLoadFailedCallBack) StartTask(LoadRemote(std::move(search->req)));
+  else FileLoaded(std::move(search->req), nullptr);
+}
+
+engine::FrameTask AssetBundleManager::LoadRemote(std::shared_ptr<ABCache> req) {
+  auto wait = std::make_shared<WaitForEvent>(req->abName);
+  abLocalLoadFailedCallBack(wait);
+  co_await wait->Wait();
+  std::shared_ptr<engine::AssetBundle> bundle;
+  if (wait->arg && !wait->arg->empty()) {
+    ++fileLoads_;
+    auto load = engine::AssetBundle::LoadFromFileAsync(*wait->arg);
     co_await load->Wait();
     bundle = load->assetBundle();
   }
-  if (!bundle && abLocalLoadFailedCallBack) {
-    auto wait = std::make_shared<WaitForEvent>(req->abName);
-    abLocalLoadFailedCallBack(wait);
-    co_await wait->Wait();
-    if (wait->arg && !wait->arg->empty()) {
-      ++fileLoads_;
-      auto load = engine::AssetBundle::LoadFromFileAsync(*wait->arg);
-      co_await load->Wait();
-      bundle = load->assetBundle();
-    }
-  }
+  FileLoaded(std::move(req), std::move(bundle));
+}
+
+void AssetBundleManager::FileLoaded(std::shared_ptr<ABCache> req, std::shared_ptr<engine::AssetBundle> bundle) {
   if (!bundle)
     ExceptionHandler::HandleNormalException(req->abName +
                                             " can't be loaded and the complete event will not be dispatched!");
-
   req->ab = bundle;
   req->finish = true;
   auto complete = std::move(req->completeEvent);
@@ -199,6 +235,7 @@ engine::FrameTask AssetBundleManager::LoadFile(std::shared_ptr<ABCache> req) {
     req->markDispose = 0;
     unloadQueue_.push_back(req->abName);
   }
+  Refill();
 }
 
 void AssetBundleManager::UnLoadAB(const std::string& abName) {
@@ -228,7 +265,7 @@ bool AssetBundleManager::UnLockAB(const std::string& fn) {
 void AssetBundleManager::LateUpdate() {
   // Names queued while the pass runs are handled in the same pass.
   for (size_t i = 0; i < unloadQueue_.size(); ++i) {
-    const std::string name = unloadQueue_[i];
+    const std::string name = std::move(unloadQueue_[i]);  // the queue may grow while it is checked
     LateCheckUnLoadAB(name, true);
   }
   unloadQueue_.clear();
@@ -260,6 +297,9 @@ void AssetBundleManager::UnloadAll() {
   unloadQueue_.clear();
 }
 
-void AssetBundleManager::OnDestroy() { UnloadAll(); }
+void AssetBundleManager::OnDestroy() {
+  alive_.reset();  // opens still running deliver to nobody
+  UnloadAll();
+}
 
 }  // namespace redoubt

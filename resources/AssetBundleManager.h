@@ -7,7 +7,8 @@
 // `markDispose` and applied when the load ends (no completion callback then). LockAB / UnLockAB take
 // and give back one extra reference around an asset read.
 //
-// At most `maxLoaderNum` bundle files load at once; further requests wait in order. A bundle in no
+// At most `maxLoaderNum` bundle files load at once; further requests wait in order, and the next one
+// starts as soon as a load ends (in the engine's completion poll, not a frame later). A bundle in no
 // local folder goes to the scripts' hook `abLocalLoadFailedCallBack`, which may download it.
 //
 // A scene-registry service; frame loop only (file reading and decoding run on the engine's workers).
@@ -86,12 +87,19 @@ class AssetBundleManager : public engine::Component, public ISington {
 
  private:
   struct Tally;
+  struct FileSearch;
   const ABDependManager& Depends();
+  // Starts queued requests while under the cap; what is left waits for a load to end (or, should the
+  // cap be raised meanwhile, for the end of the frame through Pump).
+  void Refill();
   engine::FrameTask Pump();
   // Hands a request for a bundle that is already loading or loaded to its entry (true), or makes it
   // the entry (false: its file must be loaded).
   bool JoinLoaded(std::shared_ptr<ABCache>& req);
-  engine::FrameTask LoadFile(std::shared_ptr<ABCache> req);
+  void StartFileLoad(std::shared_ptr<ABCache> req);
+  void TryNextFolder(std::shared_ptr<FileSearch> search);
+  engine::FrameTask LoadRemote(std::shared_ptr<ABCache> req);
+  void FileLoaded(std::shared_ptr<ABCache> req, std::shared_ptr<engine::AssetBundle> bundle);
   void RequestDone(const std::shared_ptr<Tally>& tally);
   void RequestFailed(const std::shared_ptr<Tally>& tally);
   void LateCheckUnLoadAB(const std::string& abName, bool main);
@@ -104,7 +112,11 @@ class AssetBundleManager : public engine::Component, public ISington {
   std::vector<std::string> unloadQueue_;
   int32_t currentLoaderNum_ = 0;
   bool isLoadingThreadWorking_ = false;
+  bool refilling_ = false;
+  engine::TaskHandle pump_;
   uint64_t fileLoads_ = 0;
+  // Completions of file opens check this: they arrive after the service is gone (or torn down).
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace redoubt
