@@ -32,7 +32,8 @@ TEST(SLuaBreakPointTool, TypedLinesRunInTheHostAndTheToolPrintsTheirOutputAndErr
   ASSERT_TRUE(debugger->listening());
 
   ToolProcess tool({"debug", "--port", std::to_string(debugger->listeningPort())});
-  ASSERT_TRUE(test.StepUntil([&] { return debugger->connected(); }));
+  // A separate process: give it real time to start and connect (sanitizer builds start slowly).
+  ASSERT_TRUE(test.StepUntil([&] { return debugger->connected(); }, 50000));
   tool.Write("for i = 1, 2 do print('line ' .. i) end\nprint(1 +)\n");
 
   // The tool's output is read beside the frame loop, which has to keep running the code.
@@ -50,7 +51,7 @@ TEST(SLuaBreakPointTool, TypedLinesRunInTheHostAndTheToolPrintsTheirOutputAndErr
 
   tool.CloseInput();
   EXPECT_EQ(tool.Stop(), 0);
-  EXPECT_TRUE(test.StepUntil([&] { return !debugger->connected(); }));
+  EXPECT_TRUE(test.StepUntil([&] { return !debugger->connected(); }, 50000));
 }
 
 }  // namespace
