@@ -51,7 +51,11 @@ void AssetBundleManager::SingtonInit() {
 
 std::shared_ptr<ABCache> AssetBundleManager::NewRecord() { return SuperObjectPool::Get<ABCache>(); }
 
-void AssetBundleManager::Recycle(std::shared_ptr<ABCache> record) { SuperObjectPool::Push(std::move(record)); }
+// The pool itself clears nothing on return: a reused record must not keep the old bundle or look finished.
+void AssetBundleManager::Recycle(std::shared_ptr<ABCache> record) {
+  record->Clear();
+  SuperObjectPool::Push(std::move(record));
+}
 
 // The stem and extension as std::filesystem splits them, without building a path per call.
 std::string AssetBundleManager::GetHexABName(const std::string& n) {

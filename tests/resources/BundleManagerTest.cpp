@@ -100,6 +100,28 @@ TEST_F(BundleManagerTest, ReleaseAndRequestInOneFrameKeepsTheBundle) {
   EXPECT_EQ(Ref("a"), 1);
 }
 
+// Records of unloaded bundles are reused: a reused record must not look finished or hold its old bundle.
+TEST_F(BundleManagerTest, ARecycledRecordStartsAsANewLoad) {
+  Calls a;
+  Load("a.ab", a);
+  ASSERT_TRUE(Settle([&] { return a.complete == 1; }));
+  Manager().UnLoadAB(Hex("a"));
+  ASSERT_TRUE(Settle([&] { return Manager().abMap.empty(); }));
+  a.record.reset();
+
+  Calls first, second;
+  Load("c.ab", first);
+  Load("c.ab", second);
+  EXPECT_EQ(first.complete + second.complete, 0);  // nothing has loaded yet
+  ASSERT_TRUE(Settle([&] { return first.complete + second.complete == 2; }));
+  ASSERT_EQ(first.record, second.record);
+  ASSERT_NE(first.record->ab, nullptr);
+  EXPECT_TRUE(first.record->ab->isLoaded());
+  EXPECT_TRUE(first.record->ab->Contains("c1"));
+  EXPECT_EQ(Ref("c"), 2);
+  EXPECT_EQ(Ref("b"), 2);
+}
+
 TEST_F(BundleManagerTest, ReleasingBeforeTheLoadEndsCallsNothingAndUnloadsWhenItEnds) {
   Calls a;
   Load("a.ab", a);
