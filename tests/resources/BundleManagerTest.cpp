@@ -255,7 +255,7 @@ TEST_F(BundleManagerTest, TwentyRequestsStartFifteenLoadsThenTheRestAfterTheFram
   EXPECT_EQ(Manager().currentLoaderNum(), 15);
   EXPECT_EQ(Manager().queuedCount(), 5u);
   EXPECT_EQ(Manager().fileLoadCount(), 15u);
-  // The rest start at the end of a frame in which loads have finished.
+  // The rest start as loads finish.
   ASSERT_TRUE(Settle([&] { return Manager().fileLoadCount() == 20; }));
   EXPECT_FALSE(Manager().isLoadingThreadWorking());
   ASSERT_TRUE(Settle([&] {
