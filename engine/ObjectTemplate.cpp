@@ -120,25 +120,25 @@ class Parser {
 
   ComponentSpec ParseComponent(const Json& j, const std::string& where) {
     if (!j.is_object()) Fail(where, "a component must be a JSON object");
-    ComponentSpec spec;
+    ComponentSpec component;
     for (auto it = j.begin(); it != j.end(); ++it) {
       std::string at = where + "." + it.key();
       if (it.key() == "class") {
         std::string name = Text(it.value(), at);
-        spec.cls = AuthoredClasses::Find(name);
-        if (!spec.cls) Fail(at, "unknown class '" + name + "' (not added to AuthoredClasses)");
-        if (!spec.cls->info->addComponent || spec.cls->info->IsA(Transform::StaticClass()))
+        component.cls = AuthoredClasses::Find(name);
+        if (!component.cls) Fail(at, "unknown class '" + name + "' (not added to AuthoredClasses)");
+        if (!component.cls->info->addComponent || component.cls->info->IsA(Transform::StaticClass()))
           Fail(at, "'" + name + "' cannot be added as a component");
       } else if (it.key() == "id") {
-        spec.id = Text(it.value(), at);
+        component.id = Text(it.value(), at);
       } else if (it.key() == "values") {
-        spec.values = &Obj(it.value(), at);
+        component.values = &Obj(it.value(), at);
       } else {
         Fail(at, "unknown key");
       }
     }
-    if (!spec.cls) Fail(where, "a component needs a \"class\"");
-    return spec;
+    if (!component.cls) Fail(where, "a component needs a \"class\"");
+    return component;
   }
 
   static std::string Text(const Json& v, const std::string& at) {
