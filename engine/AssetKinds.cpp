@@ -44,21 +44,6 @@ std::string_view ExtensionOf(std::string_view fileName) {
 }
 
 // Values of the small JSON kinds are read with AuthoredValue for its checks and error places.
-class LookupContext : public AuthoredContext {
- public:
-  explicit LookupContext(const AssetLookup& lookup) : lookup_(lookup) {}
-  Object* ResolveObject(std::string_view, const ClassInfo&) override {
-    throw AuthoredError("assets cannot refer to scene objects");
-  }
-  std::shared_ptr<Object> ResolveAsset(std::string_view name, const ClassInfo& want) override {
-    auto asset = lookup_ ? lookup_(name, want) : nullptr;
-    if (!asset) throw AuthoredError("asset '" + std::string(name) + "' (" + std::string(want.name) + ") not found");
-    return asset;
-  }
-
- private:
-  const AssetLookup& lookup_;
-};
 
 void OnlyKeys(const AuthoredValue& v, std::initializer_list<std::string_view> allowed) {
   for (const std::string& key : v.Keys())
@@ -97,7 +82,7 @@ std::shared_ptr<Sprite> ReadSprite(const AuthoredValue& v, AuthoredContext& cont
 }
 
 std::shared_ptr<Object> DecodeJsonKind(AssetKind kind, const Json& doc, const std::string& name, const AssetLookup& lookup) {
-  LookupContext context(lookup);
+  AssetLookupContext context(lookup);
   AuthoredValue v(&doc, &context, {});
   if (!v.IsObject()) v.Fail("expects a JSON object");
   switch (kind) {

@@ -9,6 +9,16 @@
 #include "engine/Transform.h"
 
 namespace engine {
+
+Object* AssetLookupContext::ResolveObject(std::string_view, const ClassInfo&) {
+  throw AuthoredError("assets cannot refer to scene objects");
+}
+
+std::shared_ptr<Object> AssetLookupContext::ResolveAsset(std::string_view name, const ClassInfo& want) {
+  auto asset = lookup_ ? lookup_(name, want) : nullptr;
+  if (!asset) throw AuthoredError("asset '" + std::string(name) + "' (" + std::string(want.name) + ") not found");
+  return asset;
+}
 namespace {
 
 using Json = nlohmann::ordered_json;

@@ -61,6 +61,17 @@ class AuthoredContext {
   virtual std::shared_ptr<Object> ResolveAsset(std::string_view name, const ClassInfo& want) = 0;
 };
 
+// The context of an asset's own document: other assets through `lookup`; scene objects are refused.
+class AssetLookupContext : public AuthoredContext {
+ public:
+  explicit AssetLookupContext(const AssetLookup& lookup) : lookup_(lookup) {}
+  Object* ResolveObject(std::string_view id, const ClassInfo& want) override;
+  std::shared_ptr<Object> ResolveAsset(std::string_view name, const ClassInfo& want) override;
+
+ private:
+  const AssetLookup& lookup_;
+};
+
 // A read-only view of one authored (JSON) value, with its place for error messages.
 class AuthoredValue {
  public:

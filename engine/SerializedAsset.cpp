@@ -7,22 +7,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-class AssetContext : public AuthoredContext {
- public:
-  explicit AssetContext(const AssetLookup& lookup) : lookup_(lookup) {}
-  Object* ResolveObject(std::string_view, const ClassInfo&) override {
-    throw AuthoredError("assets cannot refer to scene objects");
-  }
-  std::shared_ptr<Object> ResolveAsset(std::string_view name, const ClassInfo& want) override {
-    auto asset = lookup_ ? lookup_(name, want) : nullptr;
-    if (!asset) throw AuthoredError("asset '" + std::string(name) + "' (" + std::string(want.name) + ") not found");
-    return asset;
-  }
-
- private:
-  const AssetLookup& lookup_;
-};
-
 }  // namespace
 
 std::string SerializedAsset::ClassNameOf(std::string_view json) {
@@ -52,7 +36,7 @@ std::shared_ptr<SerializedAsset> SerializedAsset::FromJson(std::string_view json
   const Json& values = doc.contains("values") ? doc["values"] : kEmpty;
   auto object = cls->create();
   auto asset = std::static_pointer_cast<SerializedAsset>(object);
-  AssetContext context(lookup);
+  AssetLookupContext context(lookup);
   try {
     cls->apply(asset.get(), AuthoredValue(&values, &context, className));
     if (!name.empty()) asset->SetName(name);
