@@ -1,14 +1,13 @@
 // `redoubt package SRC OUT`: a whole package from a content source folder, and with --update a
 // hot-update folder for a newer content version against it.
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "app/Commands.h"
 #include "app/Settings.h"
 #include "resources/ContentTools.h"
+#include "resources/FileUtils.h"
 #include "resources/PackageBuilder.h"
 
 namespace app {
@@ -18,14 +17,6 @@ struct PackageCommandOptions {
   std::string source, output, settings, key, ver, update, updateOut;
 };
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 int Package(const PackageCommandOptions& o) {
   LoadSettings(o.settings);
   redoubt::RegisterResourceClasses();
@@ -33,8 +24,8 @@ int Package(const PackageCommandOptions& o) {
   options.source = o.source;
   options.output = o.output;
   options.settingsFile = o.settings.empty() ? DevSettingsPath() : o.settings;
-  options.privateKeyPem = ReadFile(o.key.empty() ? REDOUBT_SOURCE_DIR "/config/manifest-signing-key.DEVELOPMENT-ONLY.pem" : o.key);
-  if (!o.ver.empty()) options.verTxt = ReadFile(o.ver);
+  options.privateKeyPem = redoubt::ReadWholeFile(o.key.empty() ? REDOUBT_SOURCE_DIR "/config/manifest-signing-key.DEVELOPMENT-ONLY.pem" : o.key);
+  if (!o.ver.empty()) options.verTxt = redoubt::ReadWholeFile(o.ver);
 
   redoubt::BuildReport package = redoubt::BuildPackage(options);
   std::printf("package %s: version %s, %zu bundles and scripts\n", o.output.c_str(), package.version.c_str(),

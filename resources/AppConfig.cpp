@@ -14,6 +14,7 @@
 #include "engine/Log.h"
 #include "resources/ContentTools.h"
 #include "resources/CryptographHelper.h"
+#include "resources/FileUtils.h"
 #include "resources/Loader.h"
 #include "resources/ManifestSignature.h"
 #include "resources/QuobeALG.h"
@@ -42,40 +43,6 @@ std::string Duplicate(const std::vector<std::string>& names, const char* list) {
   return {};
 }
 
-// Files below `folder` with extension `ext`, in a stable order (the first mismatch is reproducible).
-std::vector<fs::path> FilesBelow(const fs::path& folder, std::string_view ext) {
-  std::vector<fs::path> files;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_regular_file(ec) && it->path().extension() == ext) files.push_back(it->path());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-// The MD5 of a file as lowercase hex, read in blocks so a large bundle is never held whole; empty
-// when the file cannot be read.
-std::string Md5OfFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) return {};
-  std::vector<char> block(1 << 20);
-  while (in) {
-    in.read(block.data(), static_cast<std::streamsize>(block.size()));
-    if (in.gcount() > 0) EVP_DigestUpdate(ctx.get(), block.data(), static_cast<size_t>(in.gcount()));
-  }
-  if (in.bad()) return {};
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(ctx.get(), digest, &length);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex.push_back(kDigits[digest[i] >> 4]);
-    hex.push_back(kDigits[digest[i] & 0xF]);
-  }
-  return hex;
-}
 
 // Checks every file of `files` whose name `names` lists against `digests` at that position.
 bool FilesMatch(const std::vector<fs::path>& files, const std::vector<std::string>& names,
@@ -86,7 +53,7 @@ bool FilesMatch(const std::vector<fs::path>& files, const std::vector<std::strin
     const std::string name = file.filename().string();
     auto it = index.find(name);
     if (it == index.end()) continue;
-    const std::string md5 = Md5OfFile(file);
+    const std::string md5 = CryptographHelper::Md5File(file.string());
     if (md5 != digests[it->second]) {
       engine::Log::Error("File:" + name + " md5 verify failed, the md5 is " + md5 + ",and needed md5 is " +
                          digests[it->second]);
@@ -193,8 +160,8 @@ bool AppConfig::VerifyAssets(const std::string& folder) {
     return false;
   }
   const auto& d = manifest->depends;
-  return FilesMatch(FilesBelow(folder, ".ab"), d.abs, d.md5ForCheck) &&
-         FilesMatch(FilesBelow(folder, ".bytes"), d.luas, d.luaMd5s);
+  return FilesMatch(SortedFilesBelow(folder, ".ab"), d.abs, d.md5ForCheck) &&
+         FilesMatch(SortedFilesBelow(folder, ".bytes"), d.luas, d.luaMd5s);
 }
 
 }  // namespace redoubt

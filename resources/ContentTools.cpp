@@ -18,6 +18,7 @@
 #include "resources/AtlasRelative.h"
 #include "resources/CryptographHelper.h"
 #include "resources/DestroyAutoUnload.h"
+#include "resources/FileUtils.h"
 #include "resources/Loader.h"
 #include "resources/ManifestSignature.h"
 #include "resources/QuobeALG.h"
@@ -38,17 +39,6 @@ bool ReadWhole(const fs::path& file, engine::Bytes& out) {
   return !in.bad();
 }
 
-// Regular files below `folder` with extension `ext`, sorted by path.
-std::vector<fs::path> FilesBelow(const fs::path& folder, std::string_view ext) {
-  std::vector<fs::path> files;
-  if (folder.empty()) return files;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_regular_file(ec) && it->path().extension() == ext) files.push_back(it->path());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 // MD5 over a sequence of length-prefixed pieces, so that no two different sequences collide by
 // concatenation.
 class PieceDigest {
@@ -65,13 +55,7 @@ class PieceDigest {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_DigestFinal_ex(ctx_.get(), digest, &length);
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-      hex.push_back(kDigits[digest[i] >> 4]);
-      hex.push_back(kDigits[digest[i] & 0xF]);
-    }
-    return hex;
+    return CryptographHelper::ToHex({digest, length});
   }
 
  private:
@@ -157,7 +141,7 @@ std::shared_ptr<AppConfig> DescribeManifest(const ManifestSources& sources, std:
 
   std::vector<ScannedBundle> bundles;
   std::map<std::string, size_t> index;
-  for (const auto& file : FilesBelow(sources.bundleFolder, ".ab")) {
+  for (const auto& file : SortedFilesBelow(sources.bundleFolder, ".ab")) {
     if (file.filename() == AppConfig::BundleFileName()) continue;  // an earlier manifest
     ScannedBundle b;
     if (!ScanBundle(file, b, error)) return nullptr;
@@ -197,7 +181,7 @@ std::shared_ptr<AppConfig> DescribeManifest(const ManifestSources& sources, std:
     int32_t size;
   };
   std::map<std::string, Script> scripts;  // ordered by file name
-  for (const auto& file : FilesBelow(sources.scriptFolder, ".bytes")) {
+  for (const auto& file : SortedFilesBelow(sources.scriptFolder, ".bytes")) {
     engine::Bytes bytes;
     if (!ReadWhole(file, bytes)) return fail("cannot read " + file.generic_string());
     if (bytes.size() > static_cast<size_t>(INT32_MAX)) return fail(file.generic_string() + " is over 2 GiB");

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "resources/FormatError.h"
 
@@ -14,22 +15,12 @@ namespace redoubt {
 namespace {
 namespace fs = std::filesystem;
 
-std::string Hex(const unsigned char* digest, unsigned int length) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text(size_t{length} * 2, '0');
-  for (unsigned int i = 0; i < length; ++i) {
-    text[2 * i] = kDigits[digest[i] >> 4];
-    text[2 * i + 1] = kDigits[digest[i] & 0xF];
-  }
-  return text;
-}
-
 std::string Digest(const EVP_MD* md, engine::ByteView data) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   if (EVP_Digest(data.data(), data.size(), digest, &length, md, nullptr) != 1)
     throw std::runtime_error("digest computation failed");
-  return Hex(digest, length);
+  return CryptographHelper::ToHex({digest, length});
 }
 
 bool IsBase64Space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -85,6 +76,33 @@ bool ReadWhole(std::string_view path, engine::Bytes& out) {
   return in.gcount() == static_cast<std::streamsize>(size);
 }
 }  // namespace
+
+std::string CryptographHelper::ToHex(engine::ByteView digest) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text(digest.size() * 2, '0');
+  for (size_t i = 0; i < digest.size(); ++i) {
+    text[2 * i] = kDigits[digest[i] >> 4];
+    text[2 * i + 1] = kDigits[digest[i] & 0xF];
+  }
+  return text;
+}
+
+std::string CryptographHelper::Md5File(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) return {};
+  std::vector<char> block(1 << 20);
+  while (in) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    if (in.gcount() > 0) EVP_DigestUpdate(ctx.get(), block.data(), static_cast<size_t>(in.gcount()));
+  }
+  if (in.bad()) return {};
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(ctx.get(), digest, &length);
+  return ToHex({digest, length});
+}
 
 std::string CryptographHelper::Md5String(std::string_view source) { return Digest(EVP_md5(), engine::AsBytes(source)); }
 std::string CryptographHelper::Md5Bytes(engine::ByteView inputs) { return Digest(EVP_md5(), inputs); }

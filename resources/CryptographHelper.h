@@ -32,6 +32,11 @@ class CryptographHelper {
   static std::string Md5Bytes(engine::ByteView inputs);
   static std::string Md5BytesTo32(engine::ByteView inputs) { return Md5Bytes(inputs); }
   static std::string Sha1Bytes(engine::ByteView inputs);  // host-only
+  // Host-only: the MD5 of a file, read in blocks so that a large bundle is never held whole; empty
+  // when the file cannot be read.
+  static std::string Md5File(const std::string& path);
+  // Host-only: lowercase hex of a digest.
+  static std::string ToHex(engine::ByteView digest);
 
   // Standard alphabet with padding. Decoding skips white space and throws FormatError on anything
   // else that is not Base64.

@@ -268,19 +268,25 @@ engine::FrameTask Loader::GroupReads(std::vector<std::string> names, std::vector
   if (comp) comp(std::move(assets));
 }
 
-void Loader::LoadScene(const std::string& name, std::function<void()> comp) {
+void Loader::LoadSceneBundle(const std::string& name, std::function<void(const std::string& path)> then) {
   AssetBundleManager::instance()->LoadAB(
       name + ".ab",
-      [name, comp = std::move(comp)](std::shared_ptr<ABCache> record) {
+      [name, then = std::move(then)](std::shared_ptr<ABCache> record) {
         auto paths = record && record->ab ? record->ab->GetAllScenePaths() : std::vector<std::string>();
         if (paths.empty()) {
           engine::Log::Error("the bundle " + name + ".ab holds no scene");
           return;
         }
         sceneKeyMap[name] = paths.front();
-        instance()->StartTask(OpenScene(paths.front(), comp));
+        then(paths.front());
       },
       nullptr);
+}
+
+void Loader::LoadScene(const std::string& name, std::function<void()> comp) {
+  LoadSceneBundle(name, [comp = std::move(comp)](const std::string& path) {
+    instance()->StartTask(OpenScene(path, comp));
+  });
 }
 
 engine::FrameTask Loader::OpenScene(std::string path, std::function<void()> comp) {
@@ -291,18 +297,9 @@ engine::FrameTask Loader::OpenScene(std::string path, std::function<void()> comp
 }
 
 void Loader::CacheScene(const std::string& name, std::function<void()> comp) {
-  AssetBundleManager::instance()->LoadAB(
-      name + ".ab",
-      [name, comp = std::move(comp)](std::shared_ptr<ABCache> record) {
-        auto paths = record && record->ab ? record->ab->GetAllScenePaths() : std::vector<std::string>();
-        if (paths.empty()) {
-          engine::Log::Error("the bundle " + name + ".ab holds no scene");
-          return;
-        }
-        sceneKeyMap[name] = paths.front();
-        if (comp) comp();
-      },
-      nullptr);
+  LoadSceneBundle(name, [comp = std::move(comp)](const std::string&) {
+    if (comp) comp();
+  });
 }
 
 void Loader::UnLoadScene(const std::string& name) {

@@ -165,6 +165,8 @@ class Loader : public engine::Component, public ISington {
   static engine::FrameTask GroupReads(std::vector<std::string> names, std::vector<std::shared_ptr<ABCache>> bundles,
                                       std::function<void(std::vector<std::shared_ptr<engine::Object>>)> comp, Failure error);
   static engine::FrameTask OpenScene(std::string path, std::function<void()> comp);
+  // Loads the scene bundle name + ".ab", remembers its first scene and hands that on.
+  static void LoadSceneBundle(const std::string& name, std::function<void(const std::string& path)> then);
   static engine::FrameTask LocalTexture(std::string path, std::function<void(std::shared_ptr<engine::Texture2D>)> finish);
 };
 

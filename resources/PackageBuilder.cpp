@@ -1,15 +1,14 @@
 #include "resources/PackageBuilder.h"
 
 #include <algorithm>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 
 #include "engine/Bytes.h"
 #include "resources/AppConfig.h"
 #include "resources/AssetBundlePathDefine.h"
 #include "resources/ContentTools.h"
+#include "resources/FileUtils.h"
 #include "resources/Loader.h"
 #include "resources/QuobeALG.h"
 #include "resources/ScriptPacking.h"
@@ -22,23 +21,8 @@ namespace {
 
 const char* kPlatformFolder = "616e64726f6964";  // hex of "android"
 
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + file.string());
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteText(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out) throw std::runtime_error("cannot write " + file.string());
-}
-
 json ReadContent(const fs::path& source) {
-  json content = json::parse(ReadText(source / "content.json"), nullptr, false);
+  json content = json::parse(ReadWholeFile(source / "content.json"), nullptr, false);
   if (!content.is_object()) throw std::runtime_error((source / "content.json").string() + " is not a JSON object");
   for (const char* key : {"productName", "identifier", "version"})
     if (!content.contains(key) || !content[key].is_string())
@@ -53,15 +37,6 @@ std::vector<std::string> Texts(const json& content, const char* key) {
   return out;
 }
 
-std::vector<fs::path> FilesBelow(const fs::path& folder) {
-  std::vector<fs::path> files;
-  if (!fs::is_directory(folder)) return files;
-  for (const auto& e : fs::recursive_directory_iterator(folder))
-    if (e.is_regular_file()) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 // Builds everything of one content version below `out`; `scriptsOut` receives the packed scripts.
 BuildReport BuildContent(const fs::path& source, const json& content, const PackageOptions& options, const fs::path& out,
                          const fs::path& scriptsOut) {
@@ -72,13 +47,13 @@ BuildReport BuildContent(const fs::path& source, const json& content, const Pack
   fs::create_directories(bundles);
 
   json app = {{"productName", content["productName"]}, {"identifier", content["identifier"]}, {"version", content["version"]}};
-  WriteText(out / "app.json", app.dump(2) + "\n");
-  WriteText(streaming / "ver.txt",
+  WriteWholeFile(out / "app.json", app.dump(2) + "\n");
+  WriteWholeFile(streaming / "ver.txt",
             options.verTxt.empty() ? content.value("ver", json::object()).dump(2) + "\n" : options.verTxt);
-  if (!options.settingsFile.empty()) WriteText(out / "settings.json", ReadText(options.settingsFile));
+  if (!options.settingsFile.empty()) WriteWholeFile(out / "settings.json", ReadWholeFile(options.settingsFile));
   if (fs::exists(source / "macro.lua")) PackMacro(source / "macro.lua", streaming / "macro.bytes");
 
-  for (const fs::path& file : FilesBelow(source / "resources")) {
+  for (const fs::path& file : SortedFilesBelow(source / "resources")) {
     fs::path target = out / "Resources" / fs::relative(file, source / "resources");
     fs::create_directories(target.parent_path());
     fs::copy_file(file, target, fs::copy_options::overwrite_existing);
@@ -103,7 +78,7 @@ BuildReport BuildContent(const fs::path& source, const json& content, const Pack
     for (const fs::path& folder : folders) {
       BundleSources b;
       b.name = folder.filename().string();
-      b.files = FilesBelow(folder);
+      b.files = SortedFilesBelow(folder);
       if (declared.contains(b.name)) b.dependencies = Texts(declared[b.name], "dependencies");
       fs::path written = BuildBundle(b, bundles, &error);
       if (written.empty()) throw std::runtime_error("bundle " + b.name + ": " + error);
@@ -114,7 +89,7 @@ BuildReport BuildContent(const fs::path& source, const json& content, const Pack
   if (!hasAtlasTable) {
     // Every package carries the sprite-to-atlas table; content without sprites has an empty one.
     fs::path table = out / ".build" / "atlas_relative.asset";
-    WriteText(table, R"({"class": "AtlasRelative", "values": {"sprites": [], "atlasName": []}})");
+    WriteWholeFile(table, R"({"class": "AtlasRelative", "values": {"sprites": [], "atlasName": []}})");
     fs::path written = BuildBundle({"atlas_relative", {table}, {}}, bundles, &error);
     if (written.empty()) throw std::runtime_error("the atlas table: " + error);
     report.files.push_back(written.filename().string());
@@ -141,17 +116,17 @@ json MergeSources(const fs::path& base, const fs::path& overlay, const fs::path&
   if (fs::is_directory(overlay / "bundles"))
     for (const auto& e : fs::directory_iterator(overlay / "bundles"))
       if (e.is_directory()) fs::remove_all(merged / "bundles" / e.path().filename());
-  for (const fs::path& file : FilesBelow(overlay)) {
+  for (const fs::path& file : SortedFilesBelow(overlay)) {
     if (file.filename() == "content.json" && file.parent_path() == overlay) continue;
     fs::path target = merged / fs::relative(file, overlay);
     fs::create_directories(target.parent_path());
     fs::copy_file(file, target, fs::copy_options::overwrite_existing);
   }
   json content = ReadContent(base);
-  json changes = json::parse(ReadText(overlay / "content.json"), nullptr, false);
+  json changes = json::parse(ReadWholeFile(overlay / "content.json"), nullptr, false);
   if (!changes.is_object()) throw std::runtime_error((overlay / "content.json").string() + " is not a JSON object");
   content.merge_patch(changes);
-  WriteText(merged / "content.json", content.dump(2));
+  WriteWholeFile(merged / "content.json", content.dump(2));
   return content;
 }
 
@@ -200,7 +175,7 @@ BuildReport BuildUpdate(const PackageOptions& package, const UpdateOptions& upda
   }
   if (!fs::exists(update.output / AppConfig::BundleFileName()))
     fs::copy_file(newBundles / AppConfig::BundleFileName(), update.output / AppConfig::BundleFileName());
-  WriteText(update.output / "update.json", json{{"version", built.version}, {"files", files}, {"sizes", sizes}}.dump(2));
+  WriteWholeFile(update.output / "update.json", json{{"version", built.version}, {"files", files}, {"sizes", sizes}}.dump(2));
   fs::remove_all(work);
   return report;
 }

@@ -6,31 +6,13 @@
 #include <stdexcept>
 
 #include "resources/CustomCryptograph.h"
+#include "resources/FileUtils.h"
 #include "resources/LuaZipHelper.h"
 #include "resources/QuobeALG.h"
 
 namespace fs = std::filesystem;
 
 namespace redoubt {
-namespace {
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + file.string());
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteBytes(const fs::path& file, const std::string& bytes) {
-  if (file.has_parent_path()) fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out) throw std::runtime_error("cannot write " + file.string());
-}
-
-}  // namespace
-
 std::string PackScriptBytes(const std::string& source, const std::string& key) {
   engine::Bytes packed = LuaZipHelper::GetCompressBytes(engine::AsBytes(source));
   CustomCryptograph::Encrypt(packed, key);
@@ -50,14 +32,14 @@ std::vector<PackedScript> PackScripts(const fs::path& source, const fs::path& ou
     std::string pointed = name;
     std::replace(pointed.begin(), pointed.end(), '/', '.');
     fs::path output = outputDir / (QuobeALG::EncodeHexString(pointed) + ".bytes");
-    WriteBytes(output, PackScriptBytes(ReadText(file), key));
+    WriteWholeFile(output, PackScriptBytes(ReadWholeFile(file), key));
     packed.push_back({name, output});
   }
   return packed;
 }
 
 void PackMacro(const fs::path& source, const fs::path& output) {
-  WriteBytes(output, PackScriptBytes(ReadText(source), CustomCryptograph::MacroKey()));
+  WriteWholeFile(output, PackScriptBytes(ReadWholeFile(source), CustomCryptograph::MacroKey()));
 }
 
 }  // namespace redoubt
