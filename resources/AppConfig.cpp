@@ -1,10 +1,7 @@
 #include "resources/AppConfig.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
@@ -42,7 +39,6 @@ std::string Duplicate(const std::vector<std::string>& names, const char* list) {
     if (!seen.insert(n).second) return std::string("\"") + list + "\" lists \"" + n + "\" twice";
   return {};
 }
-
 
 // Checks every file of `files` whose name `names` lists against `digests` at that position.
 bool FilesMatch(const std::vector<fs::path>& files, const std::vector<std::string>& names,

@@ -1,8 +1,6 @@
 #include "resources/ScriptPacking.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "resources/CustomCryptograph.h"
