@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 
 #include "engine/Log.h"
 #include "engine/ObjectTemplate.h"
@@ -64,7 +65,7 @@ struct AssetBundle::Data {
 };
 
 struct AssetBundleCreateRequest::Job {
-  std::filesystem::path file;
+  std::vector<std::filesystem::path> files;  // tried in order; none: open `image`
   Bytes image;
   std::atomic<bool> ready{false};
   std::shared_ptr<const AssetBundle::Data> data;  // set before `ready`
@@ -94,10 +95,20 @@ bool SetError(std::string* error, std::string text) {
   return false;
 }
 
-// Open bundles by name. Guarded: workers resolve cross-bundle references through it.
+// Open bundles by name, with the order they were opened in. Guarded: workers resolve cross-bundle
+// references through it.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
 struct Registry {
+  struct Slot {
+    uint64_t order = 0;
+    std::weak_ptr<AssetBundle> bundle;
+  };
   std::mutex mutex;
-  std::vector<std::weak_ptr<AssetBundle>> open;
+  std::unordered_map<std::string, Slot, NameHash, std::equal_to<>> open;
+  uint64_t opened = 0;
 };
 // Never destroyed: bundles held by other static objects still unregister at exit.
 Registry& Bundles() {
@@ -108,9 +119,20 @@ Registry& Bundles() {
 std::shared_ptr<AssetBundle> FindOpen(std::string_view name) {
   Registry& r = Bundles();
   std::lock_guard lock(r.mutex);
-  for (auto& w : r.open)
-    if (auto b = w.lock(); b && b->isLoaded() && b->bundleName() == name) return b;
-  return nullptr;
+  auto it = r.open.find(name);
+  if (it == r.open.end()) return nullptr;
+  auto b = it->second.bundle.lock();
+  return b && b->isLoaded() ? b : nullptr;
+}
+
+// Forgets `name` when its slot holds `bundle` or a bundle that is gone (null: only the latter).
+void Unregister(std::string_view name, const AssetBundle* bundle) {
+  Registry& r = Bundles();
+  std::lock_guard lock(r.mutex);
+  auto it = r.open.find(name);
+  if (it == r.open.end()) return;
+  auto held = it->second.bundle.lock();
+  if (!held || held.get() == bundle) r.open.erase(it);
 }
 
 void Index(AssetBundle::Data& data) {
@@ -165,11 +187,7 @@ AssetBundle::AssetBundle(std::shared_ptr<const Data> data) : Object(data->toc.na
 
 AssetBundle::~AssetBundle() {
   // The last holder letting go closes the bundle; its assets stay with their holders.
-  if (!unloaded_.exchange(true)) {
-    Registry& r = Bundles();
-    std::lock_guard lock(r.mutex);
-    std::erase_if(r.open, [](const std::weak_ptr<AssetBundle>& w) { return w.expired(); });
-  }
+  if (!unloaded_.exchange(true)) Unregister(bundleName(), nullptr);
 }
 
 std::shared_ptr<AssetBundle> AssetBundle::Open(std::shared_ptr<const Data> data, std::string* error) {
@@ -177,17 +195,14 @@ std::shared_ptr<AssetBundle> AssetBundle::Open(std::shared_ptr<const Data> data,
   auto bundle = std::make_shared<AssetBundle>(std::move(data));
   Registry& r = Bundles();
   std::lock_guard lock(r.mutex);
-  std::erase_if(r.open, [](const std::weak_ptr<AssetBundle>& w) {
-    auto b = w.lock();
-    return !b || !b->isLoaded();
-  });
-  for (auto& w : r.open)
-    if (auto other = w.lock(); other && other->bundleName() == bundle->bundleName()) {
+  auto [it, added] = r.open.try_emplace(bundle->bundleName());
+  if (!added)
+    if (auto other = it->second.bundle.lock(); other && other->isLoaded()) {
       SetError(error, "another bundle named '" + bundle->bundleName() + "' is already loaded");
       bundle->unloaded_ = true;
       return nullptr;
     }
-  r.open.push_back(bundle);
+  it->second = {r.opened++, bundle};
   return bundle;
 }
 
@@ -206,34 +221,37 @@ std::shared_ptr<AssetBundleCreateRequest> StartCreate(std::shared_ptr<AssetBundl
   auto request = std::make_shared<AssetBundleCreateRequest>(job);
   WorkerPool::Shared().Submit([job] {
     std::string problem;
-    if (job->file.empty()) {
+    if (job->files.empty()) {
       job->data = ParseImage(std::move(job->image), &problem);
       if (!job->data) problem = "memory: " + problem;
-    } else {
-      job->data = OpenFile(job->file, &problem);
     }
+    for (const auto& file : job->files)
+      if ((job->data = OpenFile(file, &problem))) break;
     job->error = std::move(problem);
     job->ready.store(true, std::memory_order_release);
   });
+  AsyncOperation::Track(request);
   return request;
 }
 }  // namespace
 
 std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const std::filesystem::path& file) {
+  return LoadFromFirstFileAsync({file});
+}
+
+std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFirstFileAsync(std::vector<std::filesystem::path> files) {
   auto job = std::make_shared<AssetBundleCreateRequest::Job>();
-  job->file = file;
-  if (job->file.empty()) job->file = ".";  // an empty path is a read error, not a memory load
-  auto request = StartCreate(job);
-  AsyncOperation::Track(request);
-  return request;
+  job->files = std::move(files);
+  if (job->files.empty()) job->files.emplace_back();
+  for (auto& file : job->files)
+    if (file.empty()) file = ".";  // an empty path is a read error, not a memory load
+  return StartCreate(std::move(job));
 }
 
 std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromMemoryAsync(Bytes image) {
   auto job = std::make_shared<AssetBundleCreateRequest::Job>();
   job->image = std::move(image);
-  auto request = StartCreate(job);
-  AsyncOperation::Track(request);
-  return request;
+  return StartCreate(std::move(job));
 }
 
 AssetBundleCreateRequest::AssetBundleCreateRequest(std::shared_ptr<Job> job) : job_(std::move(job)) {}
@@ -247,11 +265,16 @@ bool AssetBundleCreateRequest::Poll() {
 }
 
 std::vector<std::shared_ptr<AssetBundle>> AssetBundle::GetAllLoadedAssetBundles() {
-  Registry& r = Bundles();
-  std::lock_guard lock(r.mutex);
+  std::vector<std::pair<uint64_t, std::shared_ptr<AssetBundle>>> open;
+  {
+    Registry& r = Bundles();
+    std::lock_guard lock(r.mutex);
+    for (auto& [name, slot] : r.open)
+      if (auto b = slot.bundle.lock(); b && b->isLoaded()) open.emplace_back(slot.order, std::move(b));
+  }
+  std::sort(open.begin(), open.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
   std::vector<std::shared_ptr<AssetBundle>> out;
-  for (auto& w : r.open)
-    if (auto b = w.lock(); b && b->isLoaded()) out.push_back(b);
+  for (auto& [order, b] : open) out.push_back(std::move(b));
   return out;
 }
 
@@ -261,14 +284,7 @@ void AssetBundle::UnloadAllAssetBundles(bool unloadAllObjects) {
 
 void AssetBundle::Unload(bool unloadAllLoadedObjects) {
   if (unloaded_.exchange(true)) return;
-  {
-    Registry& r = Bundles();
-    std::lock_guard lock(r.mutex);
-    std::erase_if(r.open, [this](const std::weak_ptr<AssetBundle>& w) {
-      auto b = w.lock();
-      return !b || b.get() == this;
-    });
-  }
+  Unregister(bundleName(), this);
   std::vector<std::shared_ptr<Object>> loaded;
   {
     std::lock_guard lock(mutex_);

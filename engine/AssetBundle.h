@@ -58,6 +58,9 @@ class AssetBundle : public Object, public std::enable_shared_from_this<AssetBund
   static std::shared_ptr<AssetBundle> LoadFromFile(const std::filesystem::path& file, std::string* error = nullptr);
   static std::shared_ptr<AssetBundle> LoadFromMemory(Bytes image, std::string* error = nullptr);
   static std::shared_ptr<AssetBundleCreateRequest> LoadFromFileAsync(const std::filesystem::path& file);
+  // Opens the first of `files` that opens, trying them in order on the worker (a missing or refused
+  // file passes to the next); when none does, the error is the last one's.
+  static std::shared_ptr<AssetBundleCreateRequest> LoadFromFirstFileAsync(std::vector<std::filesystem::path> files);
   static std::shared_ptr<AssetBundleCreateRequest> LoadFromMemoryAsync(Bytes image);
 
   // Every open bundle.

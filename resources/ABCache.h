@@ -1,10 +1,8 @@
-// One bundle in use, and also the record of one pending request for it (AssetBundleManager).
-// Records are pooled; a record back in the pool has its events, dependencies and bundle cleared.
-// Frame loop only.
+// One bundle in use (AssetBundleManager). Records are pooled once nobody holds them any more; a record
+// back in the pool has its waiters, dependencies and bundle cleared. Frame loop only.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +12,8 @@
 #include "engine/ClassDecl.h"
 
 namespace redoubt {
+
+struct ABLoadRequest;  // one LoadAB call (AssetBundleManager)
 
 class ABCache {
   REDOUBT_PLAIN_CLASS(ABCache)
@@ -33,9 +33,12 @@ class ABCache {
   int32_t refCount = 0;                      // holders
   bool finish = false;                       // the load attempt has ended
   std::optional<std::vector<std::string>> depends;  // set for a bundle requested by name, itself included
-  std::vector<std::function<void()>> completeEvent;  // called once when the load succeeds
-  std::vector<std::function<void()>> errorEvent;     // called once when it fails
   int32_t markDispose = 0;                   // releases asked for while still loading
+  // The manager's own bookkeeping.
+  std::vector<std::shared_ptr<ABLoadRequest>> waiters;  // told once when the load attempt ends
+  int32_t queued = 0;                        // requests for it waiting in the queue
+  bool loadStarted = false;                  // its file is being looked for
+  bool released = false;                     // no longer in the manager's map
 
   void Clear() {
     abName.clear();
@@ -43,9 +46,11 @@ class ABCache {
     refCount = 0;
     finish = false;
     depends.reset();
-    completeEvent.clear();
-    errorEvent.clear();
     markDispose = 0;
+    waiters.clear();
+    queued = 0;
+    loadStarted = false;
+    released = false;
   }
 };
 

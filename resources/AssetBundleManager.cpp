@@ -23,21 +23,16 @@ std::string LogicalName(const std::string& fileName) {
   }
 }
 
-void CallAll(std::vector<std::function<void()>> events) {
-  for (auto& e : events)
-    if (e) e();
-}
-
 }  // namespace
 
 // One LoadAB call: its callbacks and how many of its bundles have reported.
-struct AssetBundleManager::Tally {
+struct ABLoadRequest {
   std::string abName;
   size_t expected = 0;
   size_t loadedCount = 0;
   bool isError = false;
-  Complete complete;
-  Error error;
+  AssetBundleManager::Complete complete;
+  AssetBundleManager::Error error;
 };
 
 AssetBundleManager* AssetBundleManager::Existing() {
@@ -51,8 +46,14 @@ void AssetBundleManager::SingtonInit() {
 
 std::shared_ptr<ABCache> AssetBundleManager::NewRecord() { return SuperObjectPool::Get<ABCache>(); }
 
-// The pool itself clears nothing on return: a reused record must not keep the old bundle or look finished.
+// The pool itself clears nothing on return: a reused record must not keep the old bundle or look
+// finished. A record that a waiting request still points at stays out of the pool (that request finds
+// it released and starts over); it lets go of its bundle all the same, so that the file closes.
 void AssetBundleManager::Recycle(std::shared_ptr<ABCache> record) {
+  if (record->queued > 0) {
+    record->ab.reset();
+    return;
+  }
   record->Clear();
   SuperObjectPool::Push(std::move(record));
 }
@@ -88,45 +89,44 @@ void AssetBundleManager::LoadAB(const std::string& abFileName, Complete complete
     return;
   }
   const std::vector<std::string>& depends = *table.GetDepends(abName);
-  auto tally = std::make_shared<Tally>();
-  tally->abName = abName;
-  tally->expected = depends.size();
-  tally->complete = std::move(complete);
-  tally->error = std::move(error);
-  for (const auto& name : depends) {
-    auto req = NewRecord();
-    req->abName = name;
-    req->refCount = 1;
-    req->completeEvent.push_back([this, tally] { RequestDone(tally); });
-    req->errorEvent.push_back([this, tally] { RequestFailed(tally); });
-    if (auto [it, added] = abMap.try_emplace(name, req); !added) ++it->second->refCount;
-    loadingQueue_.push_back(std::move(req));
-  }
+  auto request = std::make_shared<ABLoadRequest>();
+  request->abName = abName;
+  request->expected = depends.size();
+  request->complete = std::move(complete);
+  request->error = std::move(error);
+  for (const auto& name : depends) loadingQueue_.push_back({Hold(name), request});
   if (auto entry = Entry(abName)) entry->depends = depends;
   Refill();
 }
 
-void AssetBundleManager::RequestDone(const std::shared_ptr<Tally>& tally) {
-  if (++tally->loadedCount < tally->expected) return;
-  auto entry = Entry(tally->abName);
+const std::shared_ptr<ABCache>& AssetBundleManager::Hold(const std::string& abName) {
+  auto it = abMap.find(abName);
+  if (it == abMap.end()) {
+    auto record = NewRecord();
+    record->abName = abName;
+    it = abMap.emplace(abName, std::move(record)).first;
+  }
+  ++it->second->refCount;
+  ++it->second->queued;
+  return it->second;
+}
+
+void AssetBundleManager::Report(const std::shared_ptr<ABLoadRequest>& request, bool loaded) {
+  if (!loaded) request->isError = true;
+  if (++request->loadedCount < request->expected) return;
+  auto entry = Entry(request->abName);
   if (!entry) return;  // released and unloaded while its dependencies were still loading
   if (entry->markDispose > 0) {  // released while loading: apply one release, tell nobody
     --entry->markDispose;
-    UnLoadAB(tally->abName);
+    UnLoadAB(request->abName);
     return;
   }
-  if (tally->isError) {
-    if (tally->error) tally->error();
-    UnLoadAB(tally->abName);
-  } else if (tally->complete) {
-    tally->complete(entry);
+  if (request->isError) {
+    if (request->error) request->error();
+    UnLoadAB(request->abName);
+  } else if (request->complete) {
+    request->complete(entry);
   }
-}
-
-// A released request is told nothing, whether its bundles loaded or not.
-void AssetBundleManager::RequestFailed(const std::shared_ptr<Tally>& tally) {
-  tally->isError = true;
-  RequestDone(tally);
 }
 
 void AssetBundleManager::Refill() {
@@ -137,10 +137,21 @@ void AssetBundleManager::Refill() {
   } guard{refilling_ = true};
   isLoadingThreadWorking_ = true;
   while (currentLoaderNum_ < maxLoaderNum && !loadingQueue_.empty()) {
-    auto req = std::move(loadingQueue_.front());
+    Queued next = std::move(loadingQueue_.front());
     loadingQueue_.pop_front();
-    // A bundle already in use costs no file load: its record goes straight back to the pool.
-    if (!JoinLoaded(req)) StartFileLoad(std::move(req));
+    --next.entry->queued;
+    // Unloaded meanwhile (released more often than held): this request loads it again.
+    if (next.entry->released) {
+      next.entry = Hold(next.entry->abName);
+      --next.entry->queued;
+    }
+    ABCache& entry = *next.entry;
+    if (entry.finish) {
+      Report(next.request, entry.ab != nullptr);  // a bundle already in use costs no file load
+    } else {
+      entry.waiters.push_back(std::move(next.request));
+      if (!entry.loadStarted) StartFileLoad(next.entry);
+    }
   }
   isLoadingThreadWorking_ = !loadingQueue_.empty();
   if (isLoadingThreadWorking_ && pump_.done()) pump_ = StartTask(Pump());
@@ -155,60 +166,26 @@ engine::FrameTask AssetBundleManager::Pump() {
   }
 }
 
-bool AssetBundleManager::JoinLoaded(std::shared_ptr<ABCache>& req) {
-  // Unloaded meanwhile: this request loads it again.
-  const std::shared_ptr<ABCache> entry = abMap.try_emplace(req->abName, req).first->second;
-  if (entry == req) return false;
-  if (entry->finish) {
-    CallAll(entry->ab ? std::move(req->completeEvent) : std::move(req->errorEvent));
-  } else {
-    for (auto& e : req->completeEvent) entry->completeEvent.push_back(std::move(e));
-    for (auto& e : req->errorEvent) entry->errorEvent.push_back(std::move(e));
-    if (!entry->depends && req->depends) entry->depends = req->depends;
-  }
-  Recycle(std::move(req));
-  return true;
-}
-
-// One bundle file looked for in the load folders, in order.
-struct AssetBundleManager::FileSearch {
-  std::shared_ptr<ABCache> req;
-  std::vector<std::string> folders;
-  size_t next = 0;
-};
-
-void AssetBundleManager::StartFileLoad(std::shared_ptr<ABCache> req) {
+// The load folders are tried in order on the worker: a folder whose file is missing or refused passes
+// to the next. The open's completion callback runs in the engine's poll, so the next queued request
+// starts there.
+void AssetBundleManager::StartFileLoad(const std::shared_ptr<ABCache>& entry) {
+  entry->loadStarted = true;
   ++currentLoaderNum_;
-  auto search = std::make_shared<FileSearch>();
-  search->req = std::move(req);
-  search->folders = AssetBundlePathDefine::loadedPath();
-  TryNextFolder(std::move(search));
+  ++fileLoads_;
+  std::vector<fs::path> candidates;
+  for (const auto& folder : AssetBundlePathDefine::loadedPath()) candidates.push_back(fs::path(folder) / entry->abName);
+  auto open = engine::AssetBundle::LoadFromFirstFileAsync(std::move(candidates));
+  open->OnCompleted([this, alive = std::weak_ptr<int>(alive_), entry](engine::AsyncOperation& op) {
+    if (alive.expired()) return;
+    auto bundle = static_cast<engine::AssetBundleCreateRequest&>(op).assetBundle();
+    if (bundle || !abLocalLoadFailedCallBack) FileLoaded(entry, std::move(bundle));
+    else StartTask(LoadRemote(entry));
+  });
 }
 
-// A folder whose file exists is tried, the last one always; a failed open goes on with the next.
-// The open's completion callback runs in the engine's poll, so the next queued request starts there.
-void AssetBundleManager::TryNextFolder(std::shared_ptr<FileSearch> search) {
-  while (search->next < search->folders.size()) {
-    const size_t i = search->next++;
-    fs::path candidate = fs::path(search->folders[i]) / search->req->abName;
-    std::error_code ec;
-    if (search->next < search->folders.size() && !fs::exists(candidate, ec)) continue;
-    ++fileLoads_;
-    auto open = engine::AssetBundle::LoadFromFileAsync(candidate);
-    open->OnCompleted([this, alive = std::weak_ptr<int>(alive_), search](engine::AsyncOperation& op) {
-      if (alive.expired()) return;
-      const auto& bundle = static_cast<engine::AssetBundleCreateRequest&>(op).assetBundle();
-      if (bundle) FileLoaded(std::move(search->req), bundle);
-      else TryNextFolder(search);
-    });
-    return;
-  }
-  if (abLocalLoadFailedCallBack) StartTask(LoadRemote(std::move(search->req)));
-  else FileLoaded(std::move(search->req), nullptr);
-}
-
-engine::FrameTask AssetBundleManager::LoadRemote(std::shared_ptr<ABCache> req) {
-  auto wait = std::make_shared<WaitForEvent>(req->abName);
+engine::FrameTask AssetBundleManager::LoadRemote(std::shared_ptr<ABCache> entry) {
+  auto wait = std::make_shared<WaitForEvent>(entry->abName);
   abLocalLoadFailedCallBack(wait);
   co_await wait->Wait();
   std::shared_ptr<engine::AssetBundle> bundle;
@@ -218,26 +195,30 @@ engine::FrameTask AssetBundleManager::LoadRemote(std::shared_ptr<ABCache> req) {
     co_await load->Wait();
     bundle = load->assetBundle();
   }
-  FileLoaded(std::move(req), std::move(bundle));
+  FileLoaded(entry, std::move(bundle));
 }
 
-void AssetBundleManager::FileLoaded(std::shared_ptr<ABCache> req, std::shared_ptr<engine::AssetBundle> bundle) {
-  if (!bundle)
-    ExceptionHandler::HandleNormalException(req->abName +
-                                            " can't be loaded and the complete event will not be dispatched!");
-  req->ab = bundle;
-  req->finish = true;
-  auto complete = std::move(req->completeEvent);
-  auto failed = std::move(req->errorEvent);
-  req->completeEvent.clear();
-  req->errorEvent.clear();
+void AssetBundleManager::FileLoaded(const std::shared_ptr<ABCache>& entry, std::shared_ptr<engine::AssetBundle> bundle) {
   --currentLoaderNum_;
-  CallAll(bundle ? std::move(complete) : std::move(failed));
+  if (entry->released) {  // everything was unloaded while it loaded
+    if (bundle) bundle->Unload(true);
+    Recycle(entry);
+    Refill();
+    return;
+  }
+  if (!bundle)
+    ExceptionHandler::HandleNormalException(entry->abName +
+                                            " can't be loaded and the complete event will not be dispatched!");
+  entry->ab = bundle;
+  entry->finish = true;
+  std::vector<std::shared_ptr<ABLoadRequest>> waiters;
+  waiters.swap(entry->waiters);
+  for (const auto& request : waiters) Report(request, bundle != nullptr);
   // A dependency released while it loaded has no request of its own to apply the release.
-  if (!req->depends && req->markDispose > 0 && Entry(req->abName) == req) {
-    req->refCount -= req->markDispose;
-    req->markDispose = 0;
-    unloadQueue_.push_back(req->abName);
+  if (!entry->depends && entry->markDispose > 0 && !entry->released) {
+    entry->refCount -= entry->markDispose;
+    entry->markDispose = 0;
+    unloadQueue_.push_back(entry->abName);
   }
   Refill();
 }
@@ -284,8 +265,9 @@ void AssetBundleManager::LateCheckUnLoadAB(const std::string& abName, bool main)
     return;
   }
   if (entry->refCount > 0 || !entry->finish) return;
-  if (entry->ab) entry->ab->Unload(true);
-  abMap.erase(abName);
+  if (entry->ab) entry->ab->Unload(true);  // may run scripts' OnDestroy: look the name up again after
+  if (auto it = abMap.find(abName); it != abMap.end() && it->second == entry) abMap.erase(it);
+  entry->released = true;
   std::optional<std::vector<std::string>> depends = std::move(entry->depends);
   Recycle(std::move(entry));
   if (!main || !depends) return;
@@ -294,11 +276,16 @@ void AssetBundleManager::LateCheckUnLoadAB(const std::string& abName, bool main)
 }
 
 void AssetBundleManager::UnloadAll() {
-  for (auto& [name, entry] : abMap)
-    if (entry->ab) entry->ab->Unload(true);
+  auto entries = std::move(abMap);
   abMap.clear();
+  for (auto& q : loadingQueue_) --q.entry->queued;
   loadingQueue_.clear();
   unloadQueue_.clear();
+  for (auto& [name, entry] : entries) {
+    entry->released = true;
+    if (entry->ab) entry->ab->Unload(true);
+    if (entry->finish) Recycle(std::move(entry));  // one still loading is recycled when its load ends
+  }
 }
 
 void AssetBundleManager::OnDestroy() {

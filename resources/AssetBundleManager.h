@@ -2,11 +2,13 @@
 // (and, through it, its dependencies) at the end of the frame in which its last holder let go.
 //
 // Reference counts: every request counts one reference on each bundle it lists (the bundle itself
-// and every dependency); UnLoadAB of the requested bundle gives back its reference, and its unload
-// gives back the dependencies'. A release while a bundle is still loading is remembered in
-// `markDispose` and applied when the load ends (no completion callback then). LockAB / UnLockAB take
-// and give back one extra reference around an asset read.
+// and every dependency) when it is made; UnLoadAB of the requested bundle gives back its reference,
+// and its unload gives back the dependencies'. A release while a bundle is still loading is
+// remembered in `markDispose` and applied when the load ends (no completion callback then).
+// LockAB / UnLockAB take and give back one extra reference around an asset read.
 //
+// One record (ABCache) stands for each bundle in use or loading; a request queues one light item per
+// bundle it lists, pointing at that record, and the records keep the requests waiting for their load.
 // At most `maxLoaderNum` bundle files load at once; further requests wait in order, and the next one
 // starts as soon as a load ends (in the engine's completion poll, not a frame later). A bundle in no
 // local folder goes to the scripts' hook `abLocalLoadFailedCallBack`, which may download it.
@@ -78,7 +80,8 @@ class AssetBundleManager : public engine::Component, public ISington {
   int32_t currentLoaderNum() const { return currentLoaderNum_; }
   bool isLoadingThreadWorking() const { return isLoadingThreadWorking_; }
   size_t queuedCount() const { return loadingQueue_.size(); }
-  // Bundle files opened so far (each try of a folder counts).
+  // Bundle file loads started so far: one per bundle looked for in the folders, one per file the
+  // remote hook supplies.
   uint64_t fileLoadCount() const { return fileLoads_; }
 
   void SingtonInit() override;
@@ -86,29 +89,30 @@ class AssetBundleManager : public engine::Component, public ISington {
   void OnDestroy() override;
 
  private:
-  struct Tally;
-  struct FileSearch;
+  // One bundle of one LoadAB call, in the order asked for. Its entry was counted when it was queued.
+  struct Queued {
+    std::shared_ptr<ABCache> entry;
+    std::shared_ptr<ABLoadRequest> request;
+  };
   const ABDependManager& Depends();
+  // The entry for `abName` with one more reference, made when there is none.
+  const std::shared_ptr<ABCache>& Hold(const std::string& abName);
   // Starts queued requests while under the cap; what is left waits for a load to end (or, should the
   // cap be raised meanwhile, for the end of the frame through Pump).
   void Refill();
   engine::FrameTask Pump();
-  // Hands a request for a bundle that is already loading or loaded to its entry (true), or makes it
-  // the entry (false: its file must be loaded).
-  bool JoinLoaded(std::shared_ptr<ABCache>& req);
-  void StartFileLoad(std::shared_ptr<ABCache> req);
-  void TryNextFolder(std::shared_ptr<FileSearch> search);
-  engine::FrameTask LoadRemote(std::shared_ptr<ABCache> req);
-  void FileLoaded(std::shared_ptr<ABCache> req, std::shared_ptr<engine::AssetBundle> bundle);
-  void RequestDone(const std::shared_ptr<Tally>& tally);
-  void RequestFailed(const std::shared_ptr<Tally>& tally);
+  void StartFileLoad(const std::shared_ptr<ABCache>& entry);
+  engine::FrameTask LoadRemote(std::shared_ptr<ABCache> entry);
+  void FileLoaded(const std::shared_ptr<ABCache>& entry, std::shared_ptr<engine::AssetBundle> bundle);
+  // One of the request's bundles has finished loading (or failed).
+  void Report(const std::shared_ptr<ABLoadRequest>& request, bool loaded);
   void LateCheckUnLoadAB(const std::string& abName, bool main);
   std::shared_ptr<ABCache> Entry(const std::string& abName) const;
   std::shared_ptr<ABCache> NewRecord();
   void Recycle(std::shared_ptr<ABCache> record);
 
   std::unique_ptr<ABDependManager> abdm_;
-  std::deque<std::shared_ptr<ABCache>> loadingQueue_;
+  std::deque<Queued> loadingQueue_;
   std::vector<std::string> unloadQueue_;
   int32_t currentLoaderNum_ = 0;
   bool isLoadingThreadWorking_ = false;

@@ -307,7 +307,35 @@ TEST_F(BundleTest, OneBundleOfANameIsOpenAtATime) {
   EXPECT_FALSE(AssetBundle::LoadFromFile(path, &error));
   EXPECT_EQ(error, "another bundle named 'ui.ab' is already loaded");
   first->Unload(false);
+  auto second = AssetBundle::LoadFromFile(path, &error);
+  EXPECT_TRUE(second) << error;
+  auto common = AssetBundle::LoadFromFile(Write(BundleWriter("common.ab"), "common.ab"));
+  ASSERT_TRUE(common);
+  EXPECT_EQ(AssetBundle::GetAllLoadedAssetBundles(), (std::vector<std::shared_ptr<AssetBundle>>{second, common}));
+  second.reset();  // the last holder letting go frees the name too
   EXPECT_TRUE(AssetBundle::LoadFromFile(path, &error)) << error;
+}
+
+// The update folder before the package: a missing or refused file passes to the next candidate.
+TEST_F(BundleTest, TheFirstCandidateThatOpensIsTheBundle) {
+  testkit::TestEngine engine;
+  const auto good = Write(FullWriter());
+  const auto damaged = dir_ / "damaged.ab";
+  testkit::WriteFile(damaged, "RDBUNDLE but not really");
+  const auto missing = dir_ / "missing" / "ui.ab";
+  auto open = [&](std::vector<std::filesystem::path> files) {
+    auto request = AssetBundle::LoadFromFirstFileAsync(std::move(files));
+    EXPECT_TRUE(engine.StepUntil([&] { return request->isDone(); }, 10000));
+    return request;
+  };
+  auto found = open({missing, damaged, good});
+  ASSERT_TRUE(found->assetBundle()) << found->error();
+  EXPECT_TRUE(found->assetBundle()->Contains("page"));
+  found->assetBundle()->Unload(true);
+
+  auto none = open({good.string() + ".gone", damaged});
+  EXPECT_FALSE(none->assetBundle());
+  EXPECT_EQ(none->error().rfind(damaged.string() + ": ", 0), 0u) << none->error();
 }
 
 TEST_F(BundleTest, UnloadWithOrWithoutTheLoadedAssets) {

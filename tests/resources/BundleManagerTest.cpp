@@ -265,6 +265,54 @@ TEST_F(BundleManagerTest, TwentyRequestsStartFifteenLoadsThenTheRestAfterTheFram
   }));
 }
 
+// A request waiting at the cap holds its reference; releasing the bundle more often than it was
+// held still unloads it, and the waiting request then loads it afresh instead of using a dead record.
+TEST_F(BundleManagerTest, AWaitingRequestWhoseBundleWasOverReleasedLoadsItAgain) {
+  Calls a, queued;
+  Load("a.ab", a);
+  ASSERT_TRUE(Settle([&] { return a.complete == 1; }));
+  auto first = a.record->ab;
+  Manager().maxLoaderNum = 0;
+  Load("a.ab", queued);
+  EXPECT_EQ(Manager().queuedCount(), 2u);
+  EXPECT_EQ(Ref("a"), 2);
+  Manager().UnLoadAB(Hex("a"));
+  Manager().UnLoadAB(Hex("a"));
+  Engine().Step();
+  EXPECT_FALSE(Held("a"));
+  EXPECT_FALSE(first->isLoaded());
+  Manager().maxLoaderNum = 15;
+  ASSERT_TRUE(Settle([&] { return queued.complete == 1; }));
+  ASSERT_NE(queued.record->ab, nullptr);
+  EXPECT_TRUE(queued.record->ab->isLoaded());
+  EXPECT_EQ(queued.record->abName, Hex("a"));
+  EXPECT_EQ(Ref("a"), 1);
+}
+
+// Bundles keep their files open while loaded: every way of letting go must close them.
+TEST_F(BundleManagerTest, LoadingAndReleasingLeavesNoFileOpen) {
+  auto openFiles = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  Manager();
+  const auto before = openFiles();
+  for (int round = 0; round < 3; ++round) {
+    Calls a, c;
+    Load("a.ab", a);
+    Load("c.ab", c);
+    ASSERT_TRUE(Settle([&] { return a.complete && c.complete; }));
+    EXPECT_EQ(openFiles(), before + 3);
+    if (round == 0) {
+      Manager().UnLoadAB(Hex("a"));
+      Manager().UnLoadAB(Hex("c"));
+      ASSERT_TRUE(Settle([&] { return Manager().abMap.empty(); }));
+    } else {
+      Manager().UnloadAll();  // a script's teardown; the callers' records outlive it
+    }
+    EXPECT_EQ(openFiles(), before) << "round " << round;
+  }
+}
+
 TEST_F(BundleManagerTest, LocksKeepABundleThroughARelease) {
   Calls a;
   Load("a.ab", a);
