@@ -117,8 +117,9 @@ void BundleLoad_Baseline(benchmark::State& state) {
   state.counters["threads"] = threads;
 }
 
-// The engine's own asynchronous opens of the same files (reading and checking every checksum), without
-// the cache: what the cache's bookkeeping, dependency handling and cap add comes on top of this.
+// The engine's own asynchronous opens of the same files, without the cache: what the cache's
+// bookkeeping, dependency handling and cap add comes on top of this. An open reads and checks a
+// bundle's header and table; each asset's bytes are read and checked when the asset is asked for.
 void BundleLoad_EngineOpens(benchmark::State& state) {
   Package& p = Bundles();
   engine::Engine engine(std::make_unique<engine::ManualClock>(1.0 / 60));
