@@ -94,7 +94,11 @@ void AssetBundleManager::LoadAB(const std::string& abFileName, Complete complete
   request->expected = depends.size();
   request->complete = std::move(complete);
   request->error = std::move(error);
-  for (const auto& name : depends) loadingQueue_.push_back({Hold(name), request});
+  for (const auto& name : depends) {
+    const auto& entry = Hold(name);
+    ++entry->queued;
+    loadingQueue_.push_back({entry, request});
+  }
   if (auto entry = Entry(abName)) entry->depends = depends;
   Refill();
 }
@@ -107,7 +111,6 @@ const std::shared_ptr<ABCache>& AssetBundleManager::Hold(const std::string& abNa
     it = abMap.emplace(abName, std::move(record)).first;
   }
   ++it->second->refCount;
-  ++it->second->queued;
   return it->second;
 }
 
@@ -141,10 +144,7 @@ void AssetBundleManager::Refill() {
     loadingQueue_.pop_front();
     --next.entry->queued;
     // Unloaded meanwhile (released more often than held): this request loads it again.
-    if (next.entry->released) {
-      next.entry = Hold(next.entry->abName);
-      --next.entry->queued;
-    }
+    if (next.entry->released) next.entry = Hold(next.entry->abName);
     ABCache& entry = *next.entry;
     if (entry.finish) {
       Report(next.request, entry.ab != nullptr);  // a bundle already in use costs no file load
