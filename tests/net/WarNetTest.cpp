@@ -19,17 +19,18 @@ using Seen = std::vector<std::string>;
 
 namespace {
 
-// Echoes, after running `onConnect` for each client.
+// Echoes (unless told not to), after running `onConnect` for each client.
 class TestHandler : public ServerSession::Handler {
  public:
   std::function<void(ServerSession&)> onConnect;
+  bool echoes = true;
   std::atomic<int> packets{0};
   void OnConnect(ServerSession& s) override {
     if (onConnect) onConnect(s);
   }
   void OnPacket(ServerSession& s, Packet& p) override {
     ++packets;
-    echo.OnPacket(s, p);
+    if (echoes) echo.OnPacket(s, p);
   }
 
  private:
@@ -114,10 +115,11 @@ TEST_F(WarNetTest, EachFrameDeliversThreeEventsThenThreePacketsSoACloseCanOverta
 
 TEST_F(WarNetTest, AGameThatClosesAWorkingConnectionHearsCloseAndNoConnectionError) {
   TestHandler handler;
+  handler.echoes = false;  // the packet below may or may not leave before the close: no answer either way
   GameServer server({}, handler);
   net->Connect("127.0.0.1", server.port(), false);
   ASSERT_TRUE(StepUntilSeen(1));
-  auto queued = std::make_shared<Packet>(5);  // still waiting in the send queue when the game closes
+  auto queued = std::make_shared<Packet>(5);  // perhaps still in the send queue when the game closes
   net->Send(queued);
   net->Close();
   ASSERT_TRUE(StepUntilSeen(2));
