@@ -335,16 +335,17 @@ TEST_F(HttpBreakPointLoaderTest, TimeOutsEndTheRunAndTheRetryFinishes) {
   };
   const Case cases[] = {
       {R"([{"stall_after": 30000, "stall_seconds": 20, "times": 1}])", "read time-out"},
-      {R"([{"head_delay": 3, "times": 1}])", "no response within 300 ms"},
+      {R"([{"head_delay": 3, "times": 1}])", "no response within 1000 ms"},
   };
+  // Well below the faults' 3 and 20 seconds, well above what a healthy answer takes on a busy machine.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rules);
     events_.calls.clear();
     std::error_code ignored;
     fs::remove(data_ / "g.bin", ignored);
     auto* loader = MakeLoader(server.Url("/g.bin"), data_ / "g.bin");
-    loader->ReadWriteTimeout = 300;
-    loader->Timeout = 300;
+    loader->ReadWriteTimeout = 1000;
+    loader->Timeout = 1000;
     loader->Init();
     server.SetRules(c.rules);
     loader->BeginLoad();
