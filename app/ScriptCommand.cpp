@@ -7,12 +7,12 @@
 #include <string>
 
 #include "app/Commands.h"
+#include "app/ConsoleLua.h"
 #include "app/FrameLoop.h"
 #include "app/HostOptions.h"
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "startup/HostSetup.h"
-#include "startup/SLuaEntry.h"
 
 namespace app {
 namespace {
@@ -35,17 +35,8 @@ int RunScriptFile(const ScriptOptions& options) {
   redoubt::InstallHost();
   engine::Engine engine;
 
-  redoubt::SLuaEntry* entry = redoubt::SLuaEntry::instance();
-  entry->StartState();
   bool failed = false;
-  entry->lua->AddErrorListener([&](std::string_view error) {
-    failed = true;
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(error.size()), error.data());
-  });
-  entry->lua->AddPrintListener([](std::string_view line) {
-    std::fprintf(stdout, "%.*s\n", static_cast<int>(line.size()), line.data());
-    std::fflush(stdout);
-  });
+  redoubt::SLuaEntry* entry = StartConsoleLua(failed);
   entry->lua->RunString("RELEASE = true");
   entry->lua->RunChunk(code, "@" + options.file);
   if (failed) return 1;

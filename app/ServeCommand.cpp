@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/Commands.h"
+#include "app/ConsoleLua.h"
 #include "app/FrameLoop.h"
 #include "app/Settings.h"
 #include "bind/Class.h"
@@ -23,7 +24,6 @@
 #include "net/GameServer.h"
 #include "net/SyncQueue.h"
 #include "startup/HostSetup.h"
-#include "startup/SLuaEntry.h"
 
 namespace app {
 namespace {
@@ -188,18 +188,9 @@ int RunScript(const ServeOptions& options, const sigset_t& stopSignals, std::fun
   engine::Bytes code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   redoubt::InstallHost();
   engine::Engine engine;
-  redoubt::SLuaEntry* entry = redoubt::SLuaEntry::instance();
-  entry->StartState();
-  bind::Export<ServeClient, ServeScript>(entry->lua->state());
   bool failed = false;
-  entry->lua->AddErrorListener([&](std::string_view error) {
-    failed = true;
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(error.size()), error.data());
-  });
-  entry->lua->AddPrintListener([](std::string_view line) {
-    std::fprintf(stdout, "%.*s\n", static_cast<int>(line.size()), line.data());
-    std::fflush(stdout);
-  });
+  redoubt::SLuaEntry* entry = StartConsoleLua(failed);
+  bind::Export<ServeClient, ServeScript>(entry->lua->state());
   if (!entry->lua->RunChunk(code, "@" + options.script)) return 1;
   engine::GameObject::Create("ServeScript")->AddComponent<ServeScriptPump>();
   startServer();

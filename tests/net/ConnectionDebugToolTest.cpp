@@ -12,14 +12,23 @@ using namespace nettest;
 
 namespace {
 
-TEST(ConnectionDebugTool, SendsEachLineAsLuaAndPrintsTheHostsLines) {
-  testkit::UseDevSettings();
+// The tool started against a host-side connection that has taken over the tool's socket.
+class ConnectionDebugTool : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testkit::UseDevSettings(); }
+  ConnectionDebugTool()
+      : tool({"debug", "--port", std::to_string(listener.port())}), host(ConnectionProxy::Create()), seen(*host) {
+    host->SetClient(std::shared_ptr<TcpSocket>(listener.Accept()));
+  }
+
   engine::LogCapture log;
-  TcpListener listener("127.0.0.1", 0);
-  ToolProcess tool({"debug", "--port", std::to_string(listener.port())});
-  auto host = ConnectionProxy::Create();
-  Recorder seen(*host);
-  host->SetClient(std::shared_ptr<TcpSocket>(listener.Accept()));
+  TcpListener listener{"127.0.0.1", 0};
+  ToolProcess tool;
+  std::shared_ptr<ConnectionProxy> host;
+  Recorder seen;
+};
+
+TEST_F(ConnectionDebugTool, SendsEachLineAsLuaAndPrintsTheHostsLines) {
   ASSERT_TRUE(WaitFor([&] { return seen.Connects() == 1; })) << "the tool's handshake";
 
   tool.Write("print('hello')\n\nlocal x = 1\r\n");
@@ -40,14 +49,7 @@ TEST(ConnectionDebugTool, SendsEachLineAsLuaAndPrintsTheHostsLines) {
   EXPECT_TRUE(WaitFor([&] { return host.use_count() == 1; }));
 }
 
-TEST(ConnectionDebugTool, EndsWhenItsInputEnds) {
-  testkit::UseDevSettings();
-  engine::LogCapture log;
-  TcpListener listener("127.0.0.1", 0);
-  ToolProcess tool({"debug", "--port", std::to_string(listener.port())});
-  auto host = ConnectionProxy::Create();
-  Recorder seen(*host);
-  host->SetClient(std::shared_ptr<TcpSocket>(listener.Accept()));
+TEST_F(ConnectionDebugTool, EndsWhenItsInputEnds) {
   ASSERT_TRUE(WaitFor([&] { return seen.Connects() == 1; }));
   tool.CloseInput();
   EXPECT_EQ(tool.Stop(), 0);
