@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git python3
+  build-essential cmake ninja-build pkg-config git python3 ccache
   clang libclang-rt-14-dev              # fuzz targets (libFuzzer)
   libluajit-5.1-dev luajit              # the Lua runtime and a reference interpreter for benchmarks
   zlib1g-dev libssl-dev openssl gzip    # gzip streams, ciphers and digests (and the tools tests compare with)
