@@ -35,10 +35,21 @@ function(redoubt_test name)
     PROPERTIES ENVIRONMENT "REDOUBT_SOURCE_DIR=${PROJECT_SOURCE_DIR};REDOUBT_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
 
-# redoubt_folder_library(NAME DEPS ...): a library of every .cpp in the calling folder.
+# redoubt_folder_sources(VAR SUBDIRS...): every .cpp of the calling folder and of the named subfolders.
+function(redoubt_folder_sources var)
+  set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(sub ${ARGN})
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
+  set(${var} ${sources} PARENT_SCOPE)
+endfunction()
+
+# redoubt_folder_library(NAME [SUBDIRS ...] DEPS ...): a library of every .cpp in the calling folder
+# (and in the subfolders named).
 function(redoubt_folder_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "SUBDIRS;DEPS" ${ARGN})
+  redoubt_folder_sources(sources ${ARG_SUBDIRS})
   if(NOT sources)  # a folder being started: headers only so far
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -48,10 +59,11 @@ function(redoubt_folder_library name)
   redoubt_library(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
 endfunction()
 
-# redoubt_folder_test(NAME DEPS ...): one test binary of every .cpp in the calling folder.
+# redoubt_folder_test(NAME [SUBDIRS ...] DEPS ...): one test binary of every .cpp in the calling folder
+# (and in the subfolders named).
 function(redoubt_folder_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "SUBDIRS;DEPS" ${ARGN})
+  redoubt_folder_sources(sources ${ARG_SUBDIRS})
   if(sources)
     redoubt_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
   endif()
