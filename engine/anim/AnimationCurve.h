@@ -1,0 +1,67 @@
+// An easing curve: keys (time, value, in-tangent, out-tangent) in time order, evaluated by cubic
+// Hermite interpolation between the two keys around the time, with the left key's out-tangent and the
+// right key's in-tangent. Tangents are slopes in value per unit of time, so they are scaled by the
+// key interval. Before the first key and after the last the curve holds the end key's value; a
+// curve without keys is 0 everywhere. An infinite tangent makes the segment a step (it holds the
+// left key's value).
+//
+// Plain value-like class: scripts build their own (`AnimationCurve()`, `AddKey`), components own one
+// each and share it with scripts through a shared pointer.
+#pragma once
+
+#include <vector>
+
+#include "engine/ClassDecl.h"
+
+namespace engine {
+
+struct Keyframe {
+  float time = 0;
+  float value = 0;
+  float inTangent = 0;
+  float outTangent = 0;
+};
+
+class AnimationCurve {
+  REDOUBT_PLAIN_CLASS(AnimationCurve)
+ public:
+  template <class D>
+  static void Declare(D& d) {
+    d.template constructor<>();
+    d.template method<&Self::Evaluate>("Evaluate");
+    d.template method<&Self::AddKey>("AddKey");
+    d.template method<&Self::RemoveKey>("RemoveKey");
+    d.template method<&Self::ClearKeys>("ClearKeys");
+    d.template method<&Self::GetKeyTime>("GetKeyTime");
+    d.template method<&Self::GetKeyValue>("GetKeyValue");
+    d.template property<&Self::length, nullptr>("length");
+  }
+
+  AnimationCurve() = default;
+  explicit AnimationCurve(std::vector<Keyframe> keys);
+
+  // 0 → 0 with out-tangent 1.7, 1 → 1 with in-tangent 0.3: 1.7t − 0.7t², a fast start easing into
+  // the end. Every new tween starts with its own copy.
+  static AnimationCurve DefaultTween();
+  // (0, 0) and (1, 1) with flat tangents: the smooth ease-in-out 3t² − 2t³.
+  static AnimationCurve EaseInOut();
+  // The constant 0 over 0..1 (flat tangents).
+  static AnimationCurve Flat();
+
+  float Evaluate(float time) const;
+
+  // Inserts a key at its place in time order (a key at an existing time replaces it); returns its index.
+  int AddKey(float time, float value, float inTangent, float outTangent);
+  int Add(Keyframe key) { return AddKey(key.time, key.value, key.inTangent, key.outTangent); }
+  void RemoveKey(int index);
+  void ClearKeys() { keys_.clear(); }
+  float GetKeyTime(int index) const;
+  float GetKeyValue(int index) const;
+  int length() const { return static_cast<int>(keys_.size()); }
+  const std::vector<Keyframe>& keys() const { return keys_; }
+
+ private:
+  std::vector<Keyframe> keys_;
+};
+
+}  // namespace engine
