@@ -59,6 +59,23 @@ bool FilesMatch(const std::vector<fs::path>& files, const std::vector<std::strin
   return true;
 }
 
+// Whether the manifest lists every file below `folder` (the first that it does not is logged). Only
+// what was signed may be installed, so anything else in a downloaded folder fails the folder.
+bool OnlyListedFiles(const fs::path& folder, const AppConfigABDepends& d, const std::string& manifestName) {
+  std::unordered_set<std::string_view> listed(d.abs.begin(), d.abs.end());
+  listed.insert(d.luas.begin(), d.luas.end());
+  listed.insert(manifestName);
+  for (const auto& file : SortedFilesBelow(folder)) {
+    const std::string name = file.filename().string();
+    const bool isLink = fs::is_symlink(fs::symlink_status(file));
+    if (!isLink && listed.count(name)) continue;
+    engine::Log::Error("File:" + file.lexically_relative(folder).generic_string() +
+                       (isLink ? " is a symbolic link" : " is not listed in the manifest") + ", the folder does not verify");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string AppConfigABDepends::CheckInvariants() const {
@@ -156,7 +173,7 @@ bool AppConfig::VerifyAssets(const std::string& folder) {
     return false;
   }
   const auto& d = manifest->depends;
-  return FilesMatch(SortedFilesBelow(folder, ".ab"), d.abs, d.md5ForCheck) &&
+  return OnlyListedFiles(folder, d, manifestName) && FilesMatch(SortedFilesBelow(folder, ".ab"), d.abs, d.md5ForCheck) &&
          FilesMatch(SortedFilesBelow(folder, ".bytes"), d.luas, d.luaMd5s);
 }
 

@@ -14,6 +14,7 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "resources/BlockingHttpRequest.h"
+#include "resources/WritablePath.h"
 #include "startup/QuickAcessUtils.h"
 
 namespace fs = std::filesystem;
@@ -106,6 +107,12 @@ void HTTPBreakPointLoader::JoinWorker() {
   if (dowloadThread.joinable()) dowloadThread.join();
 }
 
+std::string HTTPBreakPointLoader::RefusedPaths() const {
+  for (const std::string& path : {to, tmpPath, validatorPath()})
+    if (std::string refused = WritablePath::Refusal(path); !refused.empty()) return refused;
+  return {};
+}
+
 void HTTPBreakPointLoader::Init() {
   if (dowloadThread.joinable()) {  // two runs on one temporary file would mix their bytes
     working_ = false;
@@ -118,6 +125,10 @@ void HTTPBreakPointLoader::Init() {
   status_ = DownLoadStatus::None;
   retryCount = 0;
   tmpPath = to + ".tmp";
+  if (std::string refused = RefusedPaths(); !refused.empty()) {
+    engine::Log::Error(refused);
+    return;
+  }
   try {
     BlockingHttpRequest probe(url, Timeout, ReadWriteTimeout);
     HttpResponseHead head;
@@ -151,6 +162,10 @@ void HTTPBreakPointLoader::Init() {
 
 bool HTTPBreakPointLoader::CheckFinish() {
   if (tmpPath.empty()) tmpPath = to + ".tmp";
+  if (std::string refused = RefusedPaths(); !refused.empty()) {
+    engine::Log::Error(refused);
+    return false;
+  }
   try {
     if (fs::exists(to)) return true;
     if (totalSize_.load() != curSize_.load() || !fs::exists(tmpPath)) return false;
@@ -177,7 +192,7 @@ void HTTPBreakPointLoader::BeginLoad() {
   // Set here rather than on the worker, so a stop that comes before the thread runs is not lost.
   status_ = DownLoadStatus::DownLoading;
   working_ = true;
-  Job job{url, to, tmpPath, validatorPath(), Timeout, ReadWriteTimeout};
+  Job job{url, to, tmpPath, validatorPath(), RefusedPaths(), Timeout, ReadWriteTimeout};
   dowloadThread = std::thread([this, job = std::move(job)] { Download(job); });
 }
 
@@ -186,6 +201,7 @@ void HTTPBreakPointLoader::BeginLoad() {
 void HTTPBreakPointLoader::Download(const Job& job) {
   DownLoadStatus outcome = DownLoadStatus::Error;
   try {
+    if (!job.refused.empty()) throw std::runtime_error(job.refused);
     const bool resuming = fs::exists(job.tmpPath);
     if (!resuming) {
       const fs::path folder = fs::path(job.to).parent_path();

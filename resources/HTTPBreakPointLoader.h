@@ -90,8 +90,11 @@ class HTTPBreakPointLoader : public engine::Component {
  private:
   struct Job {
     std::string url, to, tmpPath, validatorPath;
+    std::string refused;  // why these paths may not be written, or empty
     int timeoutMs, readWriteTimeoutMs;
   };
+  // Empty when `to` and its temporary files lie inside a writable folder, else the refusal.
+  std::string RefusedPaths() const;
   void Download(const Job& job);
   void JoinWorker();
   engine::FrameTask RetryAfterASecond();

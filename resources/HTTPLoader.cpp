@@ -11,6 +11,7 @@
 #include "engine/WebRequest.h"
 #include "engine/UrlEscape.h"
 #include "startup/LuaHelper.h"
+#include "resources/WritablePath.h"
 #include "startup/QuickAcessUtils.h"
 #include "startup/YieldHelper.h"
 
@@ -199,6 +200,7 @@ void HTTPLoader::DownloadTo(const Hosts& hosts, const Api& api, const std::strin
       hosts, api,
       [hosts, api, to, suc = std::move(suc), error](engine::Bytes bytes) {
         try {
+          if (std::string refused = WritablePath::Refusal(to); !refused.empty()) throw std::runtime_error(refused);
           const fs::path folder = fs::path(to).parent_path();
           if (!folder.empty()) QuickAcessUtils::CheckDirectory(folder.string(), false);
           WriteWhole(to, bytes);

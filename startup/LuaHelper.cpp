@@ -15,12 +15,21 @@
 #include "engine/Transform.h"
 #include "engine/UrlEscape.h"
 #include "resources/CryptographHelper.h"
+#include "resources/WritablePath.h"
 #include "startup/QuickAcessUtils.h"
 
 namespace fs = std::filesystem;
 
 namespace redoubt {
 namespace {
+
+// Scripts' paths may come from the network: they change nothing outside the writable folders.
+bool Writable(const char* operation, const std::string& path) {
+  std::string why;
+  if (WritablePath::Resolve(path, &why)) return true;
+  engine::Log::Error(std::string(operation) + ": " + why);
+  return false;
+}
 
 template <class List, class... A>
 void CallAll(const List& listeners, A... args) {
@@ -95,9 +104,11 @@ void LuaHelper::OnDestroy() {
   enterKeyDown_.clear();
 }
 
-bool LuaHelper::CheckDirectory(const std::string& p, bool deleteFiles) { return QuickAcessUtils::CheckDirectory(p, deleteFiles); }
+bool LuaHelper::CheckDirectory(const std::string& p, bool deleteFiles) {
+  return Writable("CheckDirectory", p) && QuickAcessUtils::CheckDirectory(p, deleteFiles);
+}
 bool LuaHelper::CopyDirectory(const std::string& from, const std::string& to) {
-  return QuickAcessUtils::CopyDirectory(from, to, true);
+  return Writable("CopyDirectory", to) && QuickAcessUtils::CopyDirectory(from, to, true);
 }
 bool LuaHelper::FileExists(const std::string& p) {
   std::error_code ec;
@@ -109,6 +120,7 @@ bool LuaHelper::DirectoryExists(const std::string& p) {
 }
 
 bool LuaHelper::FileDelete(const std::string& p) {
+  if (!Writable("FileDelete", p)) return false;
   std::error_code ec;
   if (fs::is_directory(p, ec)) {
     engine::Log::Error("FileDelete: " + p + " is a folder");

@@ -35,8 +35,8 @@ check(not H.RectContains(0, 0, 10, 10, Vector2(10, 5)), "and excludes its right 
 local r = H.RandomFloat(2, 3)
 check(r >= 2 and r <= 3, "RandomFloat stays within its ends")
 
-local dir = os.tmpname()
-os.remove(dir)
+local data = Application.persistentDataPath
+local dir = data .. "/toolbox"
 check(H.CheckDirectory(dir .. "/sub", false), "CheckDirectory creates missing folders")
 check(H.DirectoryExists(dir .. "/sub"), "the folder exists")
 local f = io.open(dir .. "/sub/x.txt", "w")
@@ -49,4 +49,21 @@ check(H.FileDelete(dir .. "/sub/x.txt"), "FileDelete")
 check(not H.FileDelete(dir .. "/sub/x.txt"), "deleting a missing file is false")
 check(H.CheckDirectory(dir, true), "CheckDirectory with delete")
 check(not H.FileExists(dir .. "/copy/x.txt") and H.DirectoryExists(dir .. "/copy"), "files go, folders stay")
+
+-- Paths that leave the data folder change nothing, however they are spelt.
+local outside = os.tmpname()  -- a file outside the data folder
+local outsideDir = outside .. ".d"
+os.execute("mkdir -p '" .. outsideDir .. "' && ln -sfn '" .. outsideDir .. "' '" .. data .. "/link'")
+for _, path in ipairs({ data .. "/../" .. outside:match("[^/]*$") .. ".new", outsideDir .. "/abs",
+                        data .. "/toolbox/../../x", data .. "/link/through" }) do
+  check(not H.CheckDirectory(path, false), "CheckDirectory refuses " .. path)
+  check(not H.CopyDirectory(dir, path), "CopyDirectory refuses " .. path)
+end
+check(not H.DirectoryExists(outsideDir .. "/abs") and not H.DirectoryExists(outsideDir .. "/through"),
+  "nothing was made outside")
+check(not H.FileDelete(outside), "FileDelete refuses a file outside")
+check(not H.FileDelete(data .. "/link/../" .. outside:match("[^/]*$")), "and one reached through a link")
+check(H.FileExists(outside), "the outside file is still there")
+os.remove(outside)
+os.execute("rm -rf '" .. outsideDir .. "' '" .. data .. "/link'")
 done()

@@ -74,6 +74,7 @@ class HttpBreakPointLoaderTest : public ::testing::Test {
   engine::LogCapture log_;
   testkit::TempDir root_;  // served
   testkit::TempDir data_;  // downloaded into
+  redoubt::testing::DataFolderScope dataFolder_{data_.path()};
   Events events_;
   std::unique_ptr<testkit::TestEngine> engine_;  // goes first, so no worker outlives the folders
 };
@@ -98,6 +99,35 @@ TEST_F(HttpBreakPointLoaderTest, DownloadsAWholeFileFromNginxIntoAFolderItCreate
   EXPECT_EQ(loader->GetStatus(), DownLoadStatus::None);
   for (double p : events_.progress) EXPECT_TRUE(p >= 0 && p <= 1) << p;
   EXPECT_EQ(log_.Count(LogLevel::Error, ""), 0);
+}
+
+// A target from the network ("../", an absolute path, a link out of the data folder) is refused
+// before anything is written, and the run fails the ordinary way.
+TEST_F(HttpBreakPointLoaderTest, ATargetOutsideTheDataFolderIsRefusedBeforeAnyWrite) {
+  MakeFile(root_ / "files/pack.bin", 3000, 1);
+  testkit::NginxServer nginx(root_ / "files");
+  testkit::TempDir outside;
+  testkit::WriteFile(outside / "victim.tmp", "kept");  // a partial file the probe must not drop
+  fs::create_directory_symlink(outside.path(), data_ / "link");
+  for (const fs::path& to : {data_ / "../escaped.bin", outside / "victim", data_ / "link/through.bin",
+                             data_ / "x/../../escaped.bin"}) {
+    log_.Clear();
+    auto* loader = MakeLoader(nginx.Url("/pack.bin"), to);
+    loader->Init();
+    EXPECT_EQ(loader->GetTotalSize(), -1) << to << ": not even the size is asked for";
+    EXPECT_FALSE(loader->CheckFinish()) << to;
+    loader->BeginLoad();
+    for (int i = 0; i < 2000 && loader->GetStatus() == DownLoadStatus::DownLoading; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(loader->GetStatus(), DownLoadStatus::Error) << to;
+    EXPECT_TRUE(log_.Contains(LogLevel::Error, "outside the data folder")) << to;
+    EXPECT_TRUE(log_.Contains(LogLevel::Error, "下载出错：")) << to;
+    engine::Object::DestroyImmediate(loader->gameObject());
+  }
+  EXPECT_EQ(testkit::ReadFile(outside / "victim.tmp"), "kept");
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()), 1);
+  EXPECT_FALSE(fs::exists(data_.path().parent_path() / "escaped.bin"));
+  EXPECT_FALSE(fs::exists(data_.path().parent_path() / "escaped.bin.tmp"));
 }
 
 TEST_F(HttpBreakPointLoaderTest, ResumesFromThePartialFileWithARangeRequest) {

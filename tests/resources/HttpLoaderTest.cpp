@@ -67,6 +67,7 @@ class HttpLoaderTest : public ::testing::Test {
   engine::LogCapture log_;
   testkit::TempDir root_;
   testkit::TempDir data_;
+  redoubt::testing::DataFolderScope dataFolder_{data_.path()};
   std::unique_ptr<testkit::FaultServer> server_;
   testkit::TestEngine engine_;
   int answers_ = 0;
@@ -193,6 +194,23 @@ TEST_F(HttpLoaderTest, DownloadToAPlaceThatCannotBeWrittenWarnsAndFails) {
   EXPECT_EQ(log_.Count(LogLevel::Warning, " | " + server_->Url("/a") + "/data.txt"), 1);
   EXPECT_EQ(RequestedPaths(), std::vector<std::string>{"/a/data.txt"});  // the download itself worked
   EXPECT_EQ(std::distance(fs::directory_iterator(data_.path()), fs::directory_iterator()), 1);  // nothing left over
+}
+
+TEST_F(HttpLoaderTest, DownloadToOutsideTheDataFolderWarnsFailsAndWritesNothing) {
+  testkit::TempDir outside;
+  fs::create_directory_symlink(outside.path(), data_ / "link");
+  for (const fs::path& to : {data_ / "../escaped.txt", outside / "absolute.txt", data_ / "link/through.txt",
+                             data_ / "a/../../b/escaped.txt"}) {
+    answers_ = errors_ = 0;
+    log_.Clear();
+    HTTPLoader::DownloadTo(Hosts({"/a"}), "data.txt", to.string(), [&] { ++answers_; }, CountError());
+    RunToAnswer();
+    EXPECT_EQ(errors_, 1) << to;
+    EXPECT_TRUE(log_.Contains(LogLevel::Warning, "outside the data folder")) << to;
+  }
+  EXPECT_TRUE(fs::is_empty(outside.path()));
+  EXPECT_FALSE(fs::exists(data_.path().parent_path() / "escaped.txt"));
+  EXPECT_FALSE(fs::exists(data_.path().parent_path() / "b"));
 }
 
 TEST_F(HttpLoaderTest, LoadAssetBundleOpensTheBodyAndRefusesWhatIsNoBundle) {

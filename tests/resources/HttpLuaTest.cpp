@@ -56,6 +56,7 @@ class HttpLuaTest : public ::testing::Test {
   engine::LogCapture log_;
   testkit::TempDir root_;
   testkit::TempDir data_;
+  redoubt::testing::DataFolderScope dataFolder_{data_.path()};
   std::unique_ptr<testkit::FaultServer> server_;
   testkit::TestEngine engine_;
   std::unique_ptr<bind::LuaServer> lua_;

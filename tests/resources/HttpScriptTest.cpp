@@ -30,7 +30,7 @@ TEST(HttpScriptTest, TheMainPathsRunFromLua) {
                                  (testkit::SourceDir() / "tests/resources/lua/http_main_paths.lua").string() + "')\n");
   const fs::path output = work / "output.txt";
   const std::string command = redoubt.string() + " script " + script.string() + " --data " +
-                              (work / "host-data").string() + " --timeout 30 > " + output.string() + " 2>&1";
+                              data.path().string() + " --timeout 30 > " + output.string() + " 2>&1";
   const int status = std::system(command.c_str());
   EXPECT_EQ(status, 0) << testkit::ReadFile(output);
   EXPECT_NE(testkit::ReadFile(output).find("all checks passed"), std::string::npos) << testkit::ReadFile(output);

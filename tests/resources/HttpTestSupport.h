@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/Application.h"
 #include "tests/testkit/TestKit.h"
 
 namespace redoubt::testing {
@@ -29,6 +30,20 @@ inline constexpr bool kSanitized = false;
 #else
 inline constexpr bool kSanitized = false;
 #endif
+
+// Points the application's data folder at `folder` while it lives: downloads may only write there.
+class DataFolderScope {
+ public:
+  explicit DataFolderScope(const std::filesystem::path& folder) : saved_(engine::Application::info().persistentDataPath) {
+    engine::Application::info().persistentDataPath = folder;
+  }
+  ~DataFolderScope() { engine::Application::info().persistentDataPath = saved_; }
+  DataFolderScope(const DataFolderScope&) = delete;
+  DataFolderScope& operator=(const DataFolderScope&) = delete;
+
+ private:
+  std::filesystem::path saved_;
+};
 
 // `size` pseudo-random bytes from `seed`.
 inline void MakeFile(const std::filesystem::path& file, int64_t size, uint32_t seed) {

@@ -2,6 +2,7 @@
 // content tools, and VerifyAssets on real folders.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 
 #include "engine/Settings.h"
@@ -229,9 +230,41 @@ TEST_F(ManifestToolTest, VerifiesAnIntactSignedFolder) {
   Build();
   engine::LogCapture log;
   EXPECT_TRUE(AppConfig::VerifyAssets(update_.string()));
-  testkit::WriteFile(update_ / "ab/extra" / "6578747261.ab", "not listed, not checked");
-  EXPECT_TRUE(AppConfig::VerifyAssets(update_.string()));
   EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST_F(ManifestToolTest, AnyFileTheManifestDoesNotListFailsTheFolder) {
+  Build();
+  const std::string main = QuobeALG::EncodeHexString("main") + ".bytes";
+  std::string upper = main;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  testkit::TempDir elsewhere;
+  testkit::WriteFile(elsewhere / main, "script two");
+  struct Case {
+    const char* what;
+    fs::path file;  // made, checked, then removed
+    bool link;
+  } cases[] = {
+      {"an extra bundle", update_ / "ab" / "6578747261.ab", false},
+      {"a script named like a case variant", update_ / "lua" / upper, false},
+      {"a listed name in a subfolder of its own", update_ / "lua/sub/deeper/notes.txt", false},
+      {"a file of another kind", update_ / "update.json", false},
+      {"a link to a file of the same content", update_ / "ab/extra" / main, true},
+  };
+  for (const auto& c : cases) {
+    if (c.link) {
+      fs::create_directories(c.file.parent_path());
+      fs::create_symlink(elsewhere / main, c.file);
+    } else {
+      testkit::WriteFile(c.file, "script two");
+    }
+    engine::LogCapture log;
+    EXPECT_FALSE(AppConfig::VerifyAssets(update_.string())) << c.what;
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "File:" + c.file.lexically_relative(update_).generic_string())) << c.what;
+    EXPECT_EQ(log.Count(LogLevel::Error, "md5 verify failed"), 0) << c.what << ": refused before hashing";
+    fs::remove(c.file);
+    EXPECT_TRUE(AppConfig::VerifyAssets(update_.string())) << c.what;
+  }
 }
 
 TEST_F(ManifestToolTest, AChangedFileFailsWithItsDigests) {
