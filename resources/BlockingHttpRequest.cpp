@@ -182,6 +182,11 @@ BlockingHttpRequest::Result BlockingHttpRequest::Perform(const HeadHandler& onHe
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(kChunkSize));
   if (timeoutMs_ > 0) curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutMs_));
+  if (deadlineMs_ > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(deadlineMs_));
+  if (minRate_ > 0 && rateSeconds_ > 0) {
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(minRate_));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(rateSeconds_));
+  }
   if (rangeFrom_ > 0) curl_easy_setopt(c, CURLOPT_RANGE, range.c_str());
   if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &OnHeader);

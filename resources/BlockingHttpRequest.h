@@ -52,6 +52,14 @@ class BlockingHttpRequest {
   void SetRangeFrom(int64_t offset) { rangeFrom_ = offset; }
   // Sent as If-Range with the range: a server whose content changed answers with the whole file.
   void SetIfRange(std::string validator) { ifRange_ = std::move(validator); }
+  // Fails the transfer when it averages fewer than `bytesPerSecond` over `seconds` (a server that
+  // drips bytes never trips the read time-out). 0 turns it off.
+  void SetMinimumRate(int64_t bytesPerSecond, int seconds) {
+    minRate_ = bytesPerSecond;
+    rateSeconds_ = seconds;
+  }
+  // Fails the transfer when it has not ended `ms` after it started, whatever arrives. 0 or less: none.
+  void SetDeadline(int ms) { deadlineMs_ = ms; }
 
   using HeadHandler = std::function<bool(const HttpResponseHead&)>;
   using BodyHandler = std::function<bool(engine::ByteView)>;
@@ -64,6 +72,9 @@ class BlockingHttpRequest {
   int readWriteTimeoutMs_;
   int64_t rangeFrom_ = 0;
   std::string ifRange_;
+  int64_t minRate_ = 0;
+  int rateSeconds_ = 0;
+  int deadlineMs_ = -1;
 };
 
 }  // namespace redoubt

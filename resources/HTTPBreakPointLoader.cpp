@@ -13,6 +13,7 @@
 
 #include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/Settings.h"
 #include "resources/BlockingHttpRequest.h"
 #include "resources/WritablePath.h"
 #include "startup/QuickAcessUtils.h"
@@ -71,6 +72,27 @@ class PartFile {
   int fd_ = -1;
   int64_t size_ = 0;
 };
+
+std::string Announces(const std::string& url, int64_t bytes) {
+  return url + " announces " + std::to_string(bytes) + " bytes, more than the setting \"download_max_bytes\" allows";
+}
+
+struct Limits {
+  int64_t maxBytes = int64_t{4} << 30;  // for answers that announce no size
+  int64_t minRate = 1024;               // bytes a second ...
+  int minRateSeconds = 30;              // ... averaged over this long
+};
+
+// The settings' limits (the defaults without settings, as in tools and some tests).
+Limits CurrentLimits() {
+  Limits limits;
+  if (!engine::Settings::HasCurrent()) return limits;
+  const auto& s = engine::Settings::Current();
+  limits.maxBytes = s.Integer("download_max_bytes", limits.maxBytes);
+  limits.minRate = s.Integer("download_min_rate", limits.minRate);
+  limits.minRateSeconds = static_cast<int>(s.Integer("download_min_rate_seconds", limits.minRateSeconds));
+  return limits;
+}
 
 std::string ReadValidator(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -131,6 +153,7 @@ void HTTPBreakPointLoader::Init() {
   }
   try {
     BlockingHttpRequest probe(url, Timeout, ReadWriteTimeout);
+    probe.SetDeadline(kProbeDeadlineMs);
     HttpResponseHead head;
     bool answered = false;
     const auto result = probe.Perform(
@@ -192,7 +215,9 @@ void HTTPBreakPointLoader::BeginLoad() {
   // Set here rather than on the worker, so a stop that comes before the thread runs is not lost.
   status_ = DownLoadStatus::DownLoading;
   working_ = true;
-  Job job{url, to, tmpPath, validatorPath(), RefusedPaths(), Timeout, ReadWriteTimeout};
+  const Limits limits = CurrentLimits();
+  Job job{url, to, tmpPath, validatorPath(), RefusedPaths(), Timeout, ReadWriteTimeout,
+          limits.maxBytes, limits.minRate, limits.minRateSeconds};
   dowloadThread = std::thread([this, job = std::move(job)] { Download(job); });
 }
 
@@ -211,7 +236,9 @@ void HTTPBreakPointLoader::Download(const Job& job) {
     const int64_t offset = file.size();
     const int64_t total = totalSize_.load();
 
+    if (total > job.maxBytes) throw std::runtime_error(Announces(job.url, total));
     BlockingHttpRequest request(job.url, job.timeoutMs, job.readWriteTimeoutMs);
+    request.SetMinimumRate(job.minRate, job.minRateSeconds);
     if (offset > 0) {
       request.SetRangeFrom(offset);
       request.SetIfRange(ReadValidator(job.validatorPath));
@@ -231,6 +258,10 @@ void HTTPBreakPointLoader::Download(const Job& job) {
       };
     };
     auto onHead = guarded([&](const HttpResponseHead& head) {
+      if (const int64_t whole = head.status == 206 ? head.RangeTotal() : head.contentLength; whole > job.maxBytes) {
+        refused = Announces(job.url, whole);
+        return false;
+      }
       if (offset > 0 && head.status == 206) {
         if (head.RangeStart() != offset) {
           refused = "the server sent a range from " + std::to_string(head.RangeStart()) + " instead of " +
@@ -265,6 +296,11 @@ void HTTPBreakPointLoader::Download(const Job& job) {
       return true;
     });
     auto onBody = guarded([&](engine::ByteView chunk) {
+      if (total < 0 && file.size() + static_cast<int64_t>(chunk.size()) > job.maxBytes) {
+        refused = job.url + " sent more than the " + std::to_string(job.maxBytes) +
+                  " bytes the setting \"download_max_bytes\" allows";
+        return false;
+      }
       if (total >= 0 && file.size() + static_cast<int64_t>(chunk.size()) > total)
         chunk = chunk.first(static_cast<size_t>(total - file.size()));
       file.Append(chunk);

@@ -7,6 +7,11 @@
 // answer must be a 206 from the offset; a 200 starts the file over; anything else fails the run. A
 // failed run is retried after a second, five times per Init; callbacks run on the frame loop only.
 //
+// The server is not trusted: a run fails past the announced size (or past the setting
+// "download_max_bytes" when none was announced, and at once when the announcement is larger), when
+// the transfer stays below "download_min_rate" bytes a second for "download_min_rate_seconds", and
+// the blocking size probe of Init gives up after kProbeDeadlineMs whatever arrives.
+//
 // Threads: one worker per run. The worker writes `curSize` and `status` (until it has set Finish or
 // Error) and reads `working` and `totalSize`; the frame loop takes `status` over from then on and
 // writes `working`. Everything else belongs to the frame loop; the worker gets copies of what it needs.
@@ -50,6 +55,7 @@ class HTTPBreakPointLoader : public engine::Component {
 
   static constexpr int kMaxRetries = 5;
   static constexpr size_t kChunkSize = 16384;
+  static constexpr int kProbeDeadlineMs = 5000;
 
   std::string url;
   std::string to;
@@ -92,6 +98,8 @@ class HTTPBreakPointLoader : public engine::Component {
     std::string url, to, tmpPath, validatorPath;
     std::string refused;  // why these paths may not be written, or empty
     int timeoutMs, readWriteTimeoutMs;
+    int64_t maxBytes, minRate;
+    int minRateSeconds;
   };
   // Empty when `to` and its temporary files lie inside a writable folder, else the refusal.
   std::string RefusedPaths() const;

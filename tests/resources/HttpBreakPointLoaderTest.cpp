@@ -13,6 +13,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/Settings.h"
 #include "resources/HTTPBreakPointLoader.h"
 #include "tests/resources/HttpTestSupport.h"
 #include "tests/testkit/LocalServers.h"
@@ -556,3 +557,80 @@ TEST_F(HttpBreakPointLoaderTest, ALargeDownloadSurvivesEveryInterruptionByteForB
 }
 
 }  // namespace
+
+// A hostile server cannot fill the disk or hold a download for ever: every run below ends on its own,
+// within seconds, with the temporary file no larger than the limits allow.
+class HostileServerTest : public HttpBreakPointLoaderTest {
+ protected:
+  HostileServerTest() {
+    std::string json = testkit::ReadFile(testkit::SourceDir() / "config/dev-settings.json");
+    json.erase(json.rfind('}'));
+    json += R"(, "download_max_bytes": 1048576, "download_min_rate": 4096, "download_min_rate_seconds": 2})";
+    engine::Settings::SetCurrent(engine::Settings::Parse(json, "small-limits"));
+  }
+  ~HostileServerTest() override { testkit::UseDevSettings(); }
+
+  // Runs once (no frames, so no retry) and answers the seconds it took.
+  double RunOnce(HTTPBreakPointLoader& loader) {
+    const auto start = std::chrono::steady_clock::now();
+    loader.BeginLoad();
+    while (loader.GetStatus() == DownLoadStatus::DownLoading &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+};
+
+TEST_F(HostileServerTest, EndlessLyingOrDrippingAnswersFailTheRunWithinTheLimits) {
+  MakeFile(root_ / "files/f.bin", 3000, 21);
+  testkit::FaultServer server(root_ / "files");
+  struct Case {
+    const char* what;
+    const char* rules;
+    int64_t probed;  // totalSize after Init
+    const char* logged;
+  } cases[] = {
+      {"a chunked answer that never ends", R"([{"endless": true}])", -1, "download_max_bytes"},
+      {"a length larger than the limit", R"([{"length": 10737418240, "endless": true}])", 10737418240,
+       "announces 10737418240 bytes"},
+      {"a length larger than the file, then zeros", R"([{"length": 900000, "endless": true}])", 900000, ""},
+      {"a byte every half second", R"([{"rate": 2}])", 3000, "too slow"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_.Clear();
+    server.SetRules(c.rules);
+    const fs::path to = data_ / (std::string(c.what) + ".bin");
+    auto* loader = MakeLoader(server.Url("/f.bin"), to);
+    loader->Init();
+    EXPECT_EQ(loader->GetTotalSize(), c.probed);
+    const double seconds = RunOnce(*loader);
+    if (c.probed == 900000) {  // bounded by what was announced: it ends as the announced file
+      EXPECT_EQ(loader->GetStatus(), DownLoadStatus::Finish);
+      EXPECT_EQ(fs::file_size(to), 900000u);
+    } else {
+      EXPECT_EQ(loader->GetStatus(), DownLoadStatus::Error);
+      EXPECT_TRUE(log_.Contains(LogLevel::Error, c.logged)) << c.logged;
+      EXPECT_FALSE(fs::exists(to));
+      EXPECT_LE(fs::file_size(loader->tmpPath), 1048576u);
+    }
+    EXPECT_LT(seconds, 8.0);
+    engine::Object::DestroyImmediate(loader->gameObject());
+  }
+}
+
+TEST_F(HostileServerTest, TheSizeProbeGivesUpWithinItsDeadlineWhateverTheTimeOuts) {
+  MakeFile(root_ / "files/f.bin", 3000, 22);
+  testkit::FaultServer server(root_ / "files");
+  server.SetRules(R"([{"head_delay": 30}])");
+  auto* loader = MakeLoader(server.Url("/f.bin"), data_ / "f.bin");
+  loader->Timeout = -1;  // the scripts may turn the head time-out off
+  loader->ReadWriteTimeout = -1;
+  const auto start = std::chrono::steady_clock::now();
+  loader->Init();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(seconds, HTTPBreakPointLoader::kProbeDeadlineMs / 1000.0 - 0.5);
+  EXPECT_LT(seconds, HTTPBreakPointLoader::kProbeDeadlineMs / 1000.0 + 2);
+  EXPECT_EQ(loader->GetTotalSize(), -1);
+  EXPECT_EQ(log_.Count(LogLevel::Error, ""), 1);
+}

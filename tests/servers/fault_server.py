@@ -14,6 +14,9 @@ Control (JSON):
                              "drop_after": n      send n bytes of the body, then close the connection
                              "stall_after": n     send n bytes, then stall for "stall_seconds" (default 30)
                              "rate": b            send the body at about b bytes per second
+                             "length": n          announce a Content-Length of n, whatever follows
+                             "endless": true      after the file, send zeros for ever (chunked
+                                                  unless "length" is given)
   GET  /_control/requests  the file requests so far: [{"method", "path", "range", "if_range"}]
   POST /_control/reset     forgets the rules and the requests
   POST /_echo              answers 200 with "<content type>|<body>" (form posts)
@@ -131,9 +134,14 @@ class Handler(BaseHTTPRequestHandler):
                 return self.answer(416, b"", extra=[("Content-Range", "bytes */%d" % size)])
             status = 206
 
+        endless = rule.get("endless")
+        chunked = endless and "length" not in rule
         self.send_response(status)
         self.send_header("Content-Type", "application/octet-stream")
-        self.send_header("Content-Length", str(end - start + 1))
+        if chunked:
+            self.send_header("Transfer-Encoding", "chunked")
+        else:
+            self.send_header("Content-Length", str(rule.get("length", end - start + 1)))
         self.send_header("ETag", etag)
         self.send_header("Last-Modified", modified)
         self.send_header("Accept-Ranges", "bytes")
@@ -150,6 +158,10 @@ class Handler(BaseHTTPRequestHandler):
         if cut is not None:
             budget = min(budget, cut)
         rate = rule.get("rate")
+
+        def send(piece):
+            self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece) if chunked else piece)
+
         try:
             with open(file, "rb") as f:
                 f.seek(start)
@@ -157,11 +169,14 @@ class Handler(BaseHTTPRequestHandler):
                     piece = f.read(min(CHUNK, budget, rate or CHUNK))
                     if not piece:
                         break
-                    self.wfile.write(piece)
+                    send(piece)
                     budget -= len(piece)
                     if rate:
                         self.wfile.flush()
                         time.sleep(len(piece) / rate)
+            zeros = bytes(CHUNK)
+            while endless:
+                send(zeros)
             self.wfile.flush()
             if "stall_after" in rule:
                 time.sleep(rule.get("stall_seconds", 30))
