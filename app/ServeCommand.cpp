@@ -161,6 +161,8 @@ struct ServeOptions {
   int64_t seed = -1;
   bool encode = false;
   bool quiet = false;
+  size_t maxConnections = 256;
+  int idleSeconds = 60;
   std::string script;
   std::string settings;
 };
@@ -222,6 +224,8 @@ int Serve(const ServeOptions& options) {
   serverOptions.port = static_cast<uint16_t>(options.port);
   if (options.seed >= 0) serverOptions.seed = static_cast<uint32_t>(options.seed);
   serverOptions.encode = options.encode;
+  serverOptions.maxConnections = options.maxConnections;
+  serverOptions.idleSeconds = options.idleSeconds;
   std::unique_ptr<redoubt::GameServer> server;
   auto start = [&] {
     server = std::make_unique<redoubt::GameServer>(
@@ -258,6 +262,12 @@ void AddServeCommand(CLI::App& app, Action& run) {
   cmd->add_flag("--encode", options->encode, "Send the encrypted handshake packet after the handshake");
   cmd->add_option("--script", options->script,
                   "Lua file whose ServeScript.instance() handlers (onConnect, onPacket, onClose) answer clients");
+  cmd->add_option("--max-connections", options->maxConnections, "Clients served at once; more are closed on arrival")
+      ->capture_default_str()
+      ->check(CLI::Range(size_t{1}, size_t{100000}));
+  cmd->add_option("--idle-timeout", options->idleSeconds, "Seconds a silent client is kept (0: for ever)")
+      ->capture_default_str()
+      ->check(CLI::Range(0, 86400));
   cmd->add_flag("--quiet", options->quiet, "Do not echo the log to standard error");
   cmd->add_option("--settings", options->settings, "Settings file (default: the development settings)");
   cmd->callback([&run, options] { run = [options] { return Serve(*options); }; });

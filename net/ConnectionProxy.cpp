@@ -288,6 +288,20 @@ ConnectionProxy::ReadEnd ConnectionProxy::ReadExactly(const std::shared_ptr<TcpS
   return ReadEnd::Done;
 }
 
+ConnectionProxy::ReadEnd ConnectionProxy::ReadBody(const std::shared_ptr<TcpSocket>& socket, StreamReader& stream,
+                                                   engine::Bytes& body, size_t size, size_t& got, std::string& error) {
+  // Grown as the bytes arrive, not to the announced length at once: a length costs nothing to send.
+  size_t done = 0;
+  ReadEnd end = ReadEnd::Done;
+  while (done < size && end == ReadEnd::Done) {
+    if (done == body.size()) body.resize(StreamReader::GrownSize(body.size(), size));
+    end = ReadExactly(socket, stream, body.data() + done, std::min(size, body.size()) - done, got, error);
+    done += got;
+  }
+  got = done;
+  return end;
+}
+
 void ConnectionProxy::ReceiveWorker(uint64_t generation, std::shared_ptr<TcpSocket> socket, Limits limits) {
   static const std::string kNoBytes = "[NET] stream not available";
   uint8_t header[4];
@@ -330,8 +344,7 @@ void ConnectionProxy::ReceiveWorker(uint64_t generation, std::shared_ptr<TcpSock
       return HandleError(generation, "[NET] frame length " + std::to_string(length) + " is outside 4 to " +
                                          std::to_string(limits.maxFrame));
     auto size = static_cast<size_t>(length);
-    if (size > body.size()) body = engine::Bytes(size);
-    switch (ReadExactly(socket, stream, body.data(), size, got, error)) {
+    switch (ReadBody(socket, stream, body, size, got, error)) {
       case ReadEnd::Done: break;
       case ReadEnd::Disconnected:
         return HandleError(generation, "[NET] stream.Read, Error nread(" + Str(got) + ") != len(" + Str(size) + ") ");

@@ -98,6 +98,9 @@ class ConnectionProxy : public std::enable_shared_from_this<ConnectionProxy> {
   enum class ReadEnd { Done, Disconnected, NoBytes, Failed };
   ReadEnd ReadExactly(const std::shared_ptr<TcpSocket>& socket, StreamReader& stream, uint8_t* data, size_t size,
                       size_t& got, std::string& error);
+  // ReadExactly into `body` from index 0, growing it with the bytes that arrive.
+  ReadEnd ReadBody(const std::shared_ptr<TcpSocket>& socket, StreamReader& stream, engine::Bytes& body, size_t size,
+                   size_t& got, std::string& error);
 
   // Transitions (generation, status, socket, thread handles) happen under this lock; the worker
   // threads read status, socket and contexts through the atomics without it.

@@ -48,10 +48,18 @@ void GameServer::AcceptLoop() {
     } catch (const std::exception&) {
       // not TCP (a test's socket pair); nothing to tune
     }
-    auto session = std::make_shared<ServerSession>(shared, options_.seed.value_or(seeds()), mask_, maxFrame_);
     std::lock_guard lock(mutex_);
     if (stopping_) return;
     Reap();
+    if (clients_.size() >= options_.maxConnections) {
+      ++refused_;
+      engine::Log::Warning("server: " + shared->PeerName() + " refused: " + std::to_string(clients_.size()) +
+                           " clients are connected, the limit");
+      shared->Shutdown();
+      continue;
+    }
+    if (options_.idleSeconds > 0) shared->SetReceiveTimeout(options_.idleSeconds * 1000);
+    auto session = std::make_shared<ServerSession>(shared, options_.seed.value_or(seeds()), mask_, maxFrame_);
     ++accepted_;
     Client& client = clients_.emplace_back();
     client.session = std::move(session);

@@ -4,6 +4,8 @@
 //
 // The keystream mask and the frame limit come from the current settings, as for the client. Stop
 // (or the destructor) closes the listener and every session and waits for all their threads.
+// Peers are not trusted: at most Options::maxConnections are served at once (one thread each), a
+// client silent for Options::idleSeconds is closed, and frame memory grows only with what arrives.
 #pragma once
 
 #include <atomic>
@@ -32,6 +34,8 @@ class GameServer {
     uint16_t port = 0;               // 0: any free port
     std::optional<uint32_t> seed;    // the handshake seed of every client; random per client when unset
     bool encode = false;             // also send the encrypted handshake packet
+    size_t maxConnections = 256;     // clients served at once; more are closed as they arrive
+    int idleSeconds = 60;            // a client silent this long is closed (0: never)
   };
 
   GameServer(Options options, ServerSession::Handler& handler);
@@ -40,9 +44,10 @@ class GameServer {
   GameServer& operator=(const GameServer&) = delete;
 
   uint16_t port() const { return listener_.port(); }
-  // Clients connected now, and since the start.
+  // Clients connected now, since the start, and turned away at the connection limit.
   size_t sessionCount() const;
   uint64_t acceptedCount() const { return accepted_.load(); }
+  uint64_t refusedCount() const { return refused_.load(); }
   void Stop();
 
  private:
@@ -64,6 +69,7 @@ class GameServer {
   std::list<Client> clients_;
   bool stopping_ = false;
   std::atomic<uint64_t> accepted_{0};
+  std::atomic<uint64_t> refused_{0};
   std::thread acceptThread_;
 };
 

@@ -54,8 +54,7 @@ void ServerSession::Run(Handler& handler) {
         why = "bad frame length " + std::to_string(length);
         break;
       }
-      if (body.size() < static_cast<size_t>(length)) body.resize(static_cast<size_t>(length));
-      if (!stream.ReadFull(body.data(), static_cast<size_t>(length))) {
+      if (!stream.ReadFullGrowing(body, static_cast<size_t>(length))) {
         why = "the peer closed the connection inside a frame";
         break;
       }

@@ -27,6 +27,21 @@ class StreamReader {
     begin_ += n;
     return n;
   }
+  // Exactly `size` bytes into `buffer` from index 0; false when the stream ends first. The buffer
+  // grows (and never shrinks) only as far as the bytes that have arrived need, at most doubling each
+  // time, so a peer that announces a large frame and sends little costs little memory.
+  bool ReadFullGrowing(engine::Bytes& buffer, size_t size) {
+    for (size_t done = 0; done < size;) {
+      if (done == buffer.size()) buffer.resize(GrownSize(buffer.size(), size));
+      size_t n = ReadSome(buffer.data() + done, std::min(size, buffer.size()) - done);
+      if (n == 0) return false;
+      done += n;
+    }
+    return true;
+  }
+  // The next size of a buffer of `now` bytes that must end up holding `wanted`.
+  static size_t GrownSize(size_t now, size_t wanted) { return std::min(wanted, std::max<size_t>(now * 2, 64 * 1024)); }
+
   // Exactly `size` bytes; false when the stream ends first.
   bool ReadFull(uint8_t* data, size_t size) {
     for (size_t done = 0; done < size;) {

@@ -62,8 +62,16 @@ size_t TcpSocket::ReadSome(uint8_t* data, size_t size) {
   for (;;) {
     ssize_t n = ::recv(fd_, data, size, 0);
     if (n >= 0) return static_cast<size_t>(n);
+    if (receiveTimeoutMs_ > 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+      throw std::runtime_error("no data for " + std::to_string(receiveTimeoutMs_) + " ms (idle time-out)");
     if (errno != EINTR) ThrowErrno("recv");
   }
+}
+
+void TcpSocket::SetReceiveTimeout(int ms) {
+  timeval wait{ms / 1000, (ms % 1000) * 1000};
+  if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) != 0) ThrowErrno("setsockopt SO_RCVTIMEO");
+  receiveTimeoutMs_ = ms;
 }
 
 bool TcpSocket::ReadFull(uint8_t* data, size_t size, size_t* got) {

@@ -33,6 +33,8 @@ class TcpSocket {
   void WriteAll(engine::ByteView bytes);
   void SetNoDelay(bool on);
   void SetBlocking(bool blocking);
+  // Reads that wait longer than `ms` for a byte throw (an idle peer); 0: wait for ever.
+  void SetReceiveTimeout(int ms);
   // Ends both directions: blocked reads return 0, writes fail.
   void Shutdown() noexcept;
   // "address:port" of the peer, or "?" when unknown.
@@ -40,6 +42,7 @@ class TcpSocket {
 
  private:
   int fd_;
+  int receiveTimeoutMs_ = 0;
 };
 
 class TcpListener {

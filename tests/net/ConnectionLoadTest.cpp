@@ -44,22 +44,6 @@ engine::Bytes Payload(int id, int seq) {
   return out;
 }
 
-// `redoubt serve` on a free port.
-class ServeProcess : public ToolProcess {
- public:
-  ServeProcess() : ToolProcess({"serve", "--port", "0", "--quiet"}), firstLine_(ReadLine()) {
-    auto colon = firstLine_.rfind(':');
-    if (colon == std::string::npos) throw std::runtime_error("redoubt serve did not start: " + firstLine_);
-    port_ = std::stoi(firstLine_.substr(colon + 1));
-  }
-  int32_t port() const { return port_; }
-  const std::string& firstLine() const { return firstLine_; }
-
- private:
-  std::string firstLine_;
-  int32_t port_ = 0;
-};
-
 struct Client {
   int id = 0;
   std::shared_ptr<ConnectionProxy> cp;

@@ -241,6 +241,7 @@ class ToolProcess {
     if (input_ >= 0) ::close(input_);
     input_ = -1;
   }
+  pid_t pid() const { return pid_; }
   // Sends `signal` (none for 0) and waits; the exit code, or 128 + the signal that ended it.
   int Stop(int signal = 0) {
     if (signal) ::kill(pid_, signal);
@@ -256,5 +257,35 @@ class ToolProcess {
   FILE* output_ = nullptr;
   bool waited_ = false;
 };
+
+// `redoubt serve` on a free port, with further options.
+class ServeProcess : public ToolProcess {
+ public:
+  explicit ServeProcess(const std::vector<std::string>& options = {})
+      : ToolProcess(Args(options)), firstLine_(ReadLine()) {
+    auto colon = firstLine_.rfind(':');
+    if (colon == std::string::npos) throw std::runtime_error("redoubt serve did not start: " + firstLine_);
+    port_ = std::stoi(firstLine_.substr(colon + 1));
+  }
+  int32_t port() const { return port_; }
+  const std::string& firstLine() const { return firstLine_; }
+
+ private:
+  static std::vector<std::string> Args(const std::vector<std::string>& options) {
+    std::vector<std::string> args{"serve", "--port", "0", "--quiet"};
+    args.insert(args.end(), options.begin(), options.end());
+    return args;
+  }
+  std::string firstLine_;
+  int32_t port_ = 0;
+};
+
+// A number field ("VmRSS", "VmHWM" in KiB, "Threads") of a process's /proc status.
+inline int64_t ProcStatus(const std::string& pid, const std::string& field) {
+  std::string text = testkit::ReadFile("/proc/" + pid + "/status");
+  size_t at = text.find("\n" + field + ":");
+  if (at == std::string::npos) return -1;
+  return std::stoll(text.substr(at + field.size() + 2));
+}
 
 }  // namespace nettest
