@@ -12,5 +12,6 @@ void ExportNet(lua_State* L);
 void ExportPlatform(lua_State* L);
 void ExportUiText(lua_State* L);
 void ExportUiLayout(lua_State* L);
+void ExportAnimation(lua_State* L);
 
 }  // namespace redoubt

@@ -14,7 +14,8 @@ void InstallLuaExports() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  for (bind::ExportList list : {&ExportStartup, &ExportResources, &ExportNet, &ExportPlatform, &ExportUiText, &ExportUiLayout})
+  for (bind::ExportList list : {&ExportStartup, &ExportResources, &ExportNet, &ExportPlatform, &ExportUiText, &ExportUiLayout,
+                                   &ExportAnimation})
     bind::AddExportList(list);
 }
 

@@ -1,0 +1,109 @@
+#include "animation/AnimationTool.h"
+
+#include "animation/ScaleAnimation.h"
+#include "engine/Transform.h"
+#include "startup/SingtonMng.h"
+
+namespace redoubt {
+
+void AnimationTool::ResetSettings() {
+  timeScale = 1;
+  isRealTime = true;
+  isFixedUnRealTime = false;
+  isPaused = false;
+  waitId = 0;
+}
+
+AnimationTool* AnimationTool::instance() { return SingtonMng::GetMono<AnimationTool>(); }
+
+engine::TaskHandle AnimationTool::Run(engine::FrameTask task) { return instance()->StartTask(std::move(task)); }
+
+void AnimationTool::TranslateTo(engine::Transform* transform, engine::Vector3 position) {
+  if (transform) transform->SetLocalPosition(position);
+}
+void AnimationTool::TranslateTo(engine::GameObject* go, engine::Vector3 position) {
+  if (go) TranslateTo(go->transform(), position);
+}
+void AnimationTool::RotateTo(engine::Transform* transform, engine::Vector3 angles) {
+  if (transform) transform->SetLocalRotation(engine::Quaternion::Euler(angles.x, angles.y, angles.z));
+}
+void AnimationTool::RotateTo(engine::GameObject* go, engine::Vector3 angles) {
+  if (go) RotateTo(go->transform(), angles);
+}
+
+engine::FrameTask AnimationTool::Wait(float time) {
+  AnimationTool* tool = instance();
+  int64_t id = ++waitId;
+  engine::TaskHandle timer = tool->StartTask(tool->WaitTime(time, id));
+  co_await timer;
+}
+
+engine::FrameTask AnimationTool::PlayThen(engine::Weak<TrunkAnimation> animation, After after) {
+  if (!animation) co_return;
+  engine::GameObject* go = animation->gameObject();
+  go->SetActive(true);
+  if (!animation) co_return;  // activation may have destroyed it
+  engine::TaskHandle play = Run(animation->YieldPlay());
+  co_await play;
+  if (!animation) co_return;
+  go = animation->gameObject();
+  if (after == After::Hide) go->SetActive(false);
+  else if (after == After::Destroy) engine::Object::Destroy(go);
+}
+
+engine::FrameTask AnimationTool::YieldPlayNShow(TrunkAnimation* animation) { return PlayThen(animation, After::Show); }
+engine::FrameTask AnimationTool::YieldPlayNHide(TrunkAnimation* animation) { return PlayThen(animation, After::Hide); }
+engine::FrameTask AnimationTool::YieldPlayNDestroy(TrunkAnimation* animation) { return PlayThen(animation, After::Destroy); }
+
+ScaleAnimation* AnimationTool::PrepareScale(engine::GameObject* go, float duration, float from, float to) {
+  auto* scale = CheckComponent<ScaleAnimation>(go);
+  scale->from = {from, from, 1};
+  scale->to = {to, to, 1};
+  scale->duration = duration;
+  return scale;
+}
+
+engine::FrameTask AnimationTool::YieldScale(engine::GameObject* go, float duration, float to, float from) {
+  if (!go) co_return;
+  if (from == -1) from = go->transform()->localScale().x;
+  engine::Weak<ScaleAnimation> scale(PrepareScale(go, duration, from, to));
+  engine::TaskHandle play = Run(scale->YieldPlay());
+  co_await play;
+}
+
+void AnimationTool::Scale(engine::GameObject* go, float duration, float to, float from) {
+  Run(YieldScale(go, duration, to, from));
+}
+
+engine::FrameTask AnimationTool::YieldShowObjectWithScale(engine::GameObject* go, float duration, float from, float to) {
+  if (!go) co_return;
+  engine::TaskHandle play = Run(YieldPlayNShow(PrepareScale(go, duration, from, to)));
+  co_await play;
+}
+
+engine::FrameTask AnimationTool::YieldHideObjectWithScale(engine::GameObject* go, float duration, float from, float to) {
+  if (!go) co_return;
+  engine::Weak<engine::GameObject> target(go);
+  engine::TaskHandle play = Run(YieldPlayNHide(PrepareScale(go, duration, from, to)));
+  co_await play;
+  // Ready for the next show.
+  if (target) target->transform()->SetLocalScale({from, from, 1});
+}
+
+engine::FrameTask AnimationTool::YieldDestroyObjectWithScale(engine::GameObject* go, float duration, float from, float to) {
+  if (!go) co_return;
+  engine::TaskHandle play = Run(YieldPlayNDestroy(PrepareScale(go, duration, from, to)));
+  co_await play;
+}
+
+void AnimationTool::ShowObjectWithScale(engine::GameObject* go, float duration, float from, float to) {
+  Run(YieldShowObjectWithScale(go, duration, from, to));
+}
+void AnimationTool::HideObjectWithScale(engine::GameObject* go, float duration, float from, float to) {
+  Run(YieldHideObjectWithScale(go, duration, from, to));
+}
+void AnimationTool::DestroyObjectWithScale(engine::GameObject* go, float duration, float from, float to) {
+  Run(YieldDestroyObjectWithScale(go, duration, from, to));
+}
+
+}  // namespace redoubt

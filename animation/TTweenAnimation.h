@@ -1,0 +1,64 @@
+// A tween: the frame clock counted in seconds (`fps` 1, `length` = `delay` + `duration`), mapped through
+// an easing curve to a blend value that a subclass applies in TweenPlayIntervarl. Forward runs spend
+// the delay first and go from curve(0) to curve(1); backward runs start at `length`, spend the delay
+// first too, and go from curve(1) to curve(0). `PingPong` turns at the end and runs back.
+//
+// A tween of 0 seconds (or less) without delay ends within Play at its end value; with a delay it
+// jumps to the end value once the delay is over. A tween without a curve blends linearly.
+#pragma once
+
+#include <memory>
+
+#include "animation/FrameAnimation.h"
+#include "engine/anim/AnimationCurve.h"
+
+namespace redoubt {
+
+enum class TweenPlayType { Normal = 0, PingPong = 1 };
+
+class TTweenAnimation : public FrameAnimation {
+  REDOUBT_CLASS(TTweenAnimation, FrameAnimation)
+ public:
+  template <class D>
+  static void Declare(D& d) {
+    using Frames = FrameAnimation;
+    d.template overloads<static_cast<void (Frames::*)()>(&Frames::Play), static_cast<void (Self::*)(float)>(&Self::Play)>("Play");
+    d.template overloads<static_cast<void (Frames::*)()>(&Frames::Stop), static_cast<void (Frames::*)(float)>(&Frames::Stop)>("Stop");
+    d.template method<&Self::OnEnable>("OnEnable");
+    d.template method<&Self::OnDestroy>("OnDestroy");
+    d.template field<&Self::animationCurve>("animationCurve");
+    d.template field<&Self::delay>("delay");
+    d.template field<&Self::duration>("duration");
+    d.template field<&Self::tweenType>("tweenType");
+    d.template field<&Self::startValue>("startValue");
+  }
+
+  std::shared_ptr<engine::AnimationCurve> animationCurve =
+      std::make_shared<engine::AnimationCurve>(engine::AnimationCurve::DefaultTween());
+  float delay = 0;
+  float duration = 1;
+  TweenPlayType tweenType = TweenPlayType::Normal;
+  float startValue = -1;   // ≥ 0: the clock position shown as soon as enabled
+  bool mClock = true;      // running direction of this play
+  bool isPingPong = false; // turned once in this play
+
+  using FrameAnimation::Play;
+  using FrameAnimation::Stop;
+  void Play(float frame) override;
+  void PlayIntervarl() override;
+  void OnUpdate(float deltaTime) override;
+  void OnEnable() override;
+  void OnDestroy() override;
+
+  virtual void TweenLoadFrame();
+  // Applies the blend value (unclamped: curves may overshoot).
+  virtual void TweenPlayIntervarl(float /*value*/) {}
+
+  float Curve(float t) const { return animationCurve ? animationCurve->Evaluate(t) : t; }
+
+ private:
+  // Ends the play showing the end value of the current direction.
+  void Finish(float at);
+};
+
+}  // namespace redoubt

@@ -1,0 +1,46 @@
+-- The animation kit from scripts: tweens with their own curves, callbacks, repeats and frame tasks.
+dofile(debug.getinfo(1, "S").source:match("^@(.*/)") .. "check.lua")
+
+local curve = AnimationCurve()
+curve:AddKey(0, 0, 0, 0)
+curve:AddKey(1, 2, 0, 0)
+eq(curve.length, 2, "curve keys")
+eq(curve:Evaluate(0.5), 1, "curve midpoint")
+
+local go = GameObject("tweened")
+local scale = go:AddComponent(ScaleAnimation)
+eq(scale.tweenType, TweenPlayType.Normal, "default tween type")
+eq(scale.duration, 1, "default duration")
+check(math.abs(scale.animationCurve:Evaluate(0.5) - 0.675) < 1e-6, "each tween has the default curve")
+eq(scale.isPlaying, false, "not playing before Play")
+fails(function() scale.isPlaying = true end, "isPlaying", "isPlaying is read only")
+
+scale.animationCurve = curve
+scale.from = Vector3(1, 1, 1)
+scale.to = Vector3(2, 2, 2)
+scale.duration = 0.2
+scale:SetRepeat(1)
+local finished = 0
+scale.finishedCallBack = function(a)
+  eq(a, scale, "the callback gets the animation")
+  finished = finished + 1
+end
+local ticks = 0
+scale.intervalCallBack = function() ticks = ticks + 1 end
+
+StartCoroutine(function()
+  coroutine.yield(scale:YieldPlay())
+  eq(scale.isPlaying, false, "YieldPlay waits for the end")
+  eq(finished, 1, "finished once after two runs")
+  check(ticks > 2, "interval callback on every update")
+  eq(go.transform.localScale.x, 3, "the curve's end value (2) is applied unclamped")
+  scale:Stop(0)
+  eq(scale.currentFrame, 0, "Stop shows the frame")
+  eq(go.transform.localScale.x, 1, "Stop(0) shows the start")
+  scale.isClock = false
+  scale.duration = 0
+  scale:Play(0)
+  eq(scale.isPlaying, false, "a 0-second tween ends at once")
+  eq(go.transform.localScale.x, 1, "at its end value backward")
+  done()
+end)
