@@ -11,6 +11,7 @@
 #include "engine/SpriteAtlas.h"
 #include "engine/TextAsset.h"
 #include "engine/Texture2D.h"
+#include "engine/text/Font.h"
 
 namespace engine {
 namespace {
@@ -27,7 +28,8 @@ constexpr Extension kExtensions[] = {
     {".xml", AssetKind::Text},      {".csv", AssetKind::Text},            {".lua", AssetKind::Text},
     {".sprite", AssetKind::Sprite}, {".spriteatlas", AssetKind::SpriteAtlas}, {".mat", AssetKind::Material},
     {".shader", AssetKind::Shader}, {".asset", AssetKind::Serialized},    {".prefab", AssetKind::Template},
-    {".scene", AssetKind::Scene},
+    {".scene", AssetKind::Scene},   {".ttf", AssetKind::Font},            {".otf", AssetKind::Font},
+    {".ttc", AssetKind::Font},      {".fontsettings", AssetKind::FontSettings},
 };
 
 std::string Lower(std::string_view s) {
@@ -79,6 +81,72 @@ std::shared_ptr<Sprite> ReadSprite(const AuthoredValue& v, AuthoredContext& cont
   sprite->SetAlphaSplitTexture(std::move(alpha));
   sprite->SetName(std::move(name));
   return sprite;
+}
+
+std::shared_ptr<Font> FontByName(const AuthoredValue& v, AuthoredContext& context) {
+  auto f = std::dynamic_pointer_cast<Font>(context.ResolveAsset(v.AsText(), Font::StaticClass()));
+  if (!f || !f->dynamic()) v.Fail("is not a font file");
+  return f;
+}
+
+// {"faces": {"normal"|"bold"|"italic"|"boldItalic": font}, "fallbacks": [font, ...]} composes face
+// files; {"texture", "size", "ascender", "lineHeight", "glyphs": [{"code", "uv", "vert", "advance"}]}
+// is a bitmap font (uv and vert in pixels; vert from the pen position on the baseline, y up).
+std::shared_ptr<Font> ReadFontSettings(const AuthoredValue& v, AuthoredContext& context, const std::string& name) {
+  OnlyKeys(v, {"faces", "fallbacks", "texture", "size", "ascender", "lineHeight", "glyphs"});
+  std::shared_ptr<Font> font;
+  if (auto glyphs = v.Member("glyphs")) {
+    auto texture = v.Member("texture");
+    if (!texture) v.Fail("a bitmap font needs a \"texture\"");
+    auto picture = TextureByName(*texture, context);
+    int size = 0;
+    float ascender = 0, lineHeight = 0;
+    if (auto m = v.Member("size")) authored::Read(*m, size);
+    if (auto m = v.Member("ascender")) authored::Read(*m, ascender);
+    if (auto m = v.Member("lineHeight")) authored::Read(*m, lineHeight);
+    if (size <= 0 || lineHeight <= 0) v.Fail("a bitmap font needs a positive \"size\" and \"lineHeight\"");
+    if (!glyphs->IsArray()) glyphs->Fail("expects a list");
+    const float w = static_cast<float>(picture->width()), h = static_cast<float>(picture->height());
+    std::vector<BitmapGlyph> table;
+    for (size_t i = 0; i < glyphs->size(); ++i) {
+      AuthoredValue g = glyphs->At(i);
+      if (!g.IsObject()) g.Fail("expects an object");
+      OnlyKeys(g, {"code", "uv", "vert", "advance"});
+      BitmapGlyph glyph;
+      int code = -1;
+      Rect uv;
+      if (auto m = g.Member("code")) authored::Read(*m, code);
+      if (code < 0 || code > 0x10FFFF) g.Fail("needs a \"code\" (a code point)");
+      if (auto m = g.Member("uv")) authored::Read(*m, uv);
+      if (auto m = g.Member("vert")) authored::Read(*m, glyph.vert);
+      if (auto m = g.Member("advance")) authored::Read(*m, glyph.advance);
+      if (uv.x < 0 || uv.y < 0 || uv.width < 0 || uv.height < 0 || uv.x + uv.width > w || uv.y + uv.height > h)
+        g.Fail("the uv rect lies outside the texture");
+      glyph.code = static_cast<char32_t>(code);
+      glyph.uv = {uv.x / w, uv.y / h, uv.width / w, uv.height / h};
+      table.push_back(glyph);
+    }
+    font = Font::Bitmap(name, std::move(picture), std::move(table), size, ascender, lineHeight);
+  } else {
+    auto faces = v.Member("faces");
+    if (!faces || !faces->IsObject() || !faces->Member("normal")) v.Fail("a font needs \"faces\" with a \"normal\" face");
+    font = std::make_shared<Font>(name);
+    OnlyKeys(*faces, {"normal", "bold", "italic", "boldItalic"});
+    const std::pair<const char*, FontStyle> styles[] = {{"normal", FontStyle::Normal}, {"bold", FontStyle::Bold},
+                                                        {"italic", FontStyle::Italic}, {"boldItalic", FontStyle::BoldAndItalic}};
+    for (auto& [key, style] : styles)
+      if (auto m = faces->Member(key)) font->SetStyleFace(style, *FontByName(*m, context));
+  }
+  if (auto list = v.Member("fallbacks")) {
+    if (!list->IsArray()) list->Fail("expects a list");
+    for (size_t i = 0; i < list->size(); ++i) {
+      AuthoredValue item = list->At(i);
+      auto fallback = std::dynamic_pointer_cast<Font>(context.ResolveAsset(item.AsText(), Font::StaticClass()));
+      if (!fallback) item.Fail("is not a font");
+      font->AddFallback(std::move(fallback));
+    }
+  }
+  return font;
 }
 
 std::shared_ptr<Object> DecodeJsonKind(AssetKind kind, const Json& doc, const std::string& name, const AssetLookup& lookup) {
@@ -146,6 +214,8 @@ std::shared_ptr<Object> DecodeJsonKind(AssetKind kind, const Json& doc, const st
       }
       return material;
     }
+    case AssetKind::FontSettings:
+      return ReadFontSettings(v, context, name);
     case AssetKind::Shader: {
       OnlyKeys(v, {"name"});
       auto shaderName = v.Member("name");
@@ -169,11 +239,13 @@ std::string_view ToString(AssetKind kind) {
     case AssetKind::Serialized: return "serialized";
     case AssetKind::Template: return "template";
     case AssetKind::Scene: return "scene";
+    case AssetKind::Font: return "font";
+    case AssetKind::FontSettings: return "fontsettings";
   }
   return "unknown";
 }
 
-bool IsValidKind(uint8_t raw) { return raw >= 1 && raw <= 9; }
+bool IsValidKind(uint8_t raw) { return raw >= 1 && raw <= 11; }
 
 std::optional<AssetKind> AssetKindForFile(std::string_view fileName) {
   std::string ext = Lower(ExtensionOf(fileName));
@@ -200,6 +272,8 @@ std::string ClassNameForKind(AssetKind kind, std::string_view className) {
     case AssetKind::Serialized: return std::string(className);
     case AssetKind::Template: return "ObjectTemplate";
     case AssetKind::Scene: return "Scene";
+    case AssetKind::Font:
+    case AssetKind::FontSettings: return "Font";
   }
   return {};
 }
@@ -220,6 +294,8 @@ bool KindServes(AssetKind kind, std::string_view className, const ClassInfo& wan
     }
     case AssetKind::Template: return ObjectTemplate::StaticClass().IsA(want) || &want == &GameObject::StaticClass();
     case AssetKind::Scene: return false;
+    case AssetKind::Font:
+    case AssetKind::FontSettings: return Font::StaticClass().IsA(want);
   }
   return false;
 }
@@ -242,6 +318,12 @@ std::shared_ptr<Object> DecodeAsset(AssetKind kind, Bytes bytes, const std::stri
     }
     case AssetKind::Text:
       return std::make_shared<TextAsset>(name, std::move(bytes));
+    case AssetKind::Font: {
+      std::string problem;
+      auto font = Font::FromFaceFile(name, std::move(bytes), 0, &problem);
+      if (!font) return fail("font '" + name + "': " + problem);
+      return font;
+    }
     case AssetKind::Serialized: {
       std::string problem;
       auto asset = SerializedAsset::FromJson(text, name, lookup, &problem);

@@ -11,6 +11,8 @@
 //   serialized   .asset                             JSON {"class": ..., "values": ...}
 //   template     .prefab                            JSON object template (docs/templates.md)
 //   scene        .scene                             JSON scene (several roots)
+//   font         .ttf .otf .ttc                     the font file (a collection: its first face)
+//   fontsettings .fontsettings                      JSON: a font of several face files, or a bitmap font
 #pragma once
 
 #include <cstdint>
@@ -34,6 +36,8 @@ enum class AssetKind : uint8_t {
   Serialized = 7,
   Template = 8,
   Scene = 9,
+  Font = 10,
+  FontSettings = 11,
 };
 
 std::string_view ToString(AssetKind kind);

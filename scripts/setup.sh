@@ -11,6 +11,8 @@ packages=(
   nlohmann-json3-dev libcli11-dev
   libcurl4-openssl-dev curl             # web requests and the blocking HTTP client
   libpng-dev libjpeg-dev                # picture decoding
+  libfreetype-dev libharfbuzz-dev libunibreak-dev  # fonts, text shaping, line breaking
+  fonts-dejavu-core fonts-wqy-microhei  # the fonts of the text tests and the demo
   libgtest-dev libgmock-dev libbenchmark-dev
   nginx-light                           # real HTTP server for download tests
 )

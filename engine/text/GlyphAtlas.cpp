@@ -1,0 +1,84 @@
+#include "engine/text/GlyphAtlas.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace engine {
+
+namespace {
+std::shared_ptr<Texture2D> BlankTexture(int width, int height) {
+  auto t = Texture2D::Create(width, height);
+  t->Fill({255, 255, 255, 0});
+  t->SetName("Font Texture");
+  return t;
+}
+}  // namespace
+
+GlyphAtlas::GlyphAtlas(int initialSide, int maxSide)
+    : maxSide_(maxSide), initialSide_(initialSide), texture_(BlankTexture(initialSide, initialSide)) {}
+
+void GlyphAtlas::Clear() {
+  texture_ = BlankTexture(initialSide_, initialSide_);
+  shelves_.clear();
+  used_ = 0;
+  glyphs_ = 0;
+  ++generation_;
+  ++clears_;
+}
+
+std::optional<GlyphAtlas::Slot> GlyphAtlas::Place(int width, int height) {
+  const int w = width + kPadding, h = height + kPadding;
+  const int side = texture_->width();
+  Shelf* best = nullptr;
+  for (Shelf& s : shelves_)  // the lowest shelf that fits without wasting more than a third of its height
+    if (s.height >= h && s.height * 2 <= h * 3 + 2 && s.x + w <= side && (!best || s.height < best->height)) best = &s;
+  if (!best) {
+    if (used_ + h > texture_->height() || w > side) return std::nullopt;
+    shelves_.push_back({used_, h, 0});
+    used_ += h;
+    best = &shelves_.back();
+  }
+  Slot slot{best->x, best->y, width, height};
+  best->x += w;
+  return slot;
+}
+
+bool GlyphAtlas::Grow() {
+  const int side = texture_->width();
+  if (side >= maxSide_) return false;
+  // Doubling both sides keeps every slot where it was; the wider texture gives old shelves more room.
+  auto bigger = BlankTexture(side * 2, side * 2);
+  const Bytes& from = texture_->pixels();
+  Bytes& to = bigger->mutablePixels();
+  const size_t rowBytes = static_cast<size_t>(side) * 4;
+  for (int row = 0; row < texture_->height(); ++row)
+    std::memcpy(to.data() + static_cast<size_t>(row) * rowBytes * 2, from.data() + static_cast<size_t>(row) * rowBytes, rowBytes);
+  texture_ = std::move(bigger);
+  ++generation_;
+  return true;
+}
+
+std::optional<GlyphAtlas::Slot> GlyphAtlas::Add(int width, int height, const uint8_t* coverage) {
+  if (width < 0 || height < 0 || width + kPadding > maxSide_ || height + kPadding > maxSide_) return std::nullopt;
+  std::optional<Slot> slot = Place(width, height);
+  while (!slot && Grow()) slot = Place(width, height);
+  if (!slot) return std::nullopt;
+  Bytes& pixels = texture_->mutablePixels();
+  const int side = texture_->width();
+  for (int row = 0; row < height; ++row) {  // bitmap rows run top down, texture rows bottom up
+    const int y = slot->y + height - 1 - row;
+    uint8_t* dst = pixels.data() + (static_cast<size_t>(y) * static_cast<size_t>(side) + static_cast<size_t>(slot->x)) * 4;
+    const uint8_t* src = coverage + static_cast<size_t>(row) * static_cast<size_t>(width);
+    for (int col = 0; col < width; ++col) dst[col * 4 + 3] = src[col];
+  }
+  ++glyphs_;
+  return slot;
+}
+
+Rect GlyphAtlas::UV(const Slot& slot) const {
+  const float w = static_cast<float>(texture_->width()), h = static_cast<float>(texture_->height());
+  return {static_cast<float>(slot.x) / w, static_cast<float>(slot.y) / h, static_cast<float>(slot.width) / w,
+          static_cast<float>(slot.height) / h};
+}
+
+}  // namespace engine
