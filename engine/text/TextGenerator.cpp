@@ -50,11 +50,6 @@ Vector2 AnchorPoint(TextAnchor anchor) {
   return {static_cast<float>(a % 3) * 0.5f, 1.0f - static_cast<float>(a / 3) * 0.5f};
 }
 
-Color32 ToColor32(Color c) {
-  auto channel = [](float v) { return static_cast<uint8_t>(std::nearbyint(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-  return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
-}
-
 FaceMetrics TextGenerator::MetricsAt(const Font& font, int size) {
   for (auto& [s, m] : metrics_)
     if (s == size) return m;
@@ -283,19 +278,28 @@ void TextGenerator::Emit(const TextGenerationSettings& s, bool truncate) {
       chars_[i] = {{pen, lineTop}, u.advance};
       const TextSpanStyle& span = markup_.styles[u.style == TextMarkup::kTag ? 0 : u.style];
       const Color32 color = ToColor32(span.hasColor ? span.color : s.color);
-      TextVertex* q = &verts_[i * 4];
+      UIVertex* q = &verts_[i * 4];
       if (u.draws) {
         const float x0 = std::round(pen + u.dx) + u.left, y1 = baseline + u.dy + u.top;
         const float x1 = x0 + u.width, y0 = y1 - u.height;
         const Rect uv = fromAtlas ? atlas.UV(u.slot) : u.uv;
-        q[0] = {{x0, y1, 0}, color, {uv.x, uv.y + uv.height}};
-        q[1] = {{x1, y1, 0}, color, {uv.x + uv.width, uv.y + uv.height}};
-        q[2] = {{x1, y0, 0}, color, {uv.x + uv.width, uv.y}};
-        q[3] = {{x0, y0, 0}, color, {uv.x, uv.y}};
+        const Vector3 corners[4] = {{x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}, {x0, y0, 0}};
+        const Vector4 uvs[4] = {{uv.x, uv.y + uv.height, 0, 0}, {uv.x + uv.width, uv.y + uv.height, 0, 0},
+                                {uv.x + uv.width, uv.y, 0, 0}, {uv.x, uv.y, 0, 0}};
+        for (int k = 0; k < 4; ++k) {
+          q[k] = UIVertex{};
+          q[k].position = corners[k];
+          q[k].color = color;
+          q[k].uv0 = uvs[k];
+        }
         if (!any) minX = x0, maxX = x1, minY = y0, maxY = y1, any = true;
         minX = std::min(minX, x0), maxX = std::max(maxX, x1), minY = std::min(minY, y0), maxY = std::max(maxY, y1);
       } else {
-        for (int k = 0; k < 4; ++k) q[k] = {{pen, baseline, 0}, color, {0, 0}};
+        for (int k = 0; k < 4; ++k) {
+          q[k] = UIVertex{};
+          q[k].position = {pen, baseline, 0};
+          q[k].color = color;
+        }
       }
       pen += u.advance;
     }

@@ -24,6 +24,7 @@
 #include "engine/text/LineBreaks.h"
 #include "engine/text/TextMarkup.h"
 #include "engine/text/TextShaper.h"
+#include "engine/ui/UIVertex.h"
 
 namespace engine {
 
@@ -53,13 +54,6 @@ struct TextGenerationSettings {
   Vector2 pivot{0.5f, 0.5f};
 };
 
-// One corner of a glyph quad.
-struct TextVertex {
-  Vector3 position;
-  Color32 color;
-  Vector2 uv;
-};
-
 struct UICharInfo {
   Vector2 cursorPos;  // pen position at the line's top
   float charWidth = 0;
@@ -72,9 +66,6 @@ struct UILineInfo {
   float leading = 0;
 };
 
-// 8-bit channels: clamped to 0..1, times 255, rounded half to even.
-Color32 ToColor32(Color c);
-
 class TextGenerator {
  public:
   // Lays the UTF-8 text out; false when there is no font. Layout is skipped when text, settings and
@@ -82,8 +73,8 @@ class TextGenerator {
   bool Populate(std::string_view text, const TextGenerationSettings& settings);
   void Invalidate() { valid_ = false; }
 
-  // Four corners per unit: upper-left, upper-right, lower-right, lower-left.
-  const std::vector<TextVertex>& verts() const { return verts_; }
+  // Four corners per unit: upper-left, upper-right, lower-right, lower-left (texture coordinates in uv0).
+  const std::vector<UIVertex>& verts() const { return verts_; }
   const std::vector<UICharInfo>& characters() const { return chars_; }
   const std::vector<UILineInfo>& lines() const { return lines_; }
   int characterCount() const { return static_cast<int>(chars_.size()); }
@@ -136,7 +127,7 @@ class TextGenerator {
   std::vector<Line> lineSpans_;
   TextShaper shaper_;
 
-  std::vector<TextVertex> verts_;
+  std::vector<UIVertex> verts_;
   std::vector<UICharInfo> chars_;
   std::vector<UILineInfo> lines_;
   int visible_ = 0;

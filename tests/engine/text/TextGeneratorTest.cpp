@@ -193,9 +193,9 @@ TEST_F(TextGeneratorTest, CjkCharactersComeFromTheFallbackFont) {
   EXPECT_TRUE(Draws(0));
   EXPECT_TRUE(Draws(1));
   // The CJK glyph is drawn from the Latin font's own atlas: its texture coordinates lie inside it.
-  const TextVertex& v = gen_.verts()[4 + 1];
-  EXPECT_GT(v.uv.x, 0);
-  EXPECT_LE(v.uv.x, 1);
+  const UIVertex& v = gen_.verts()[4 + 1];
+  EXPECT_GT(v.uv0.x, 0);
+  EXPECT_LE(v.uv0.x, 1);
 }
 
 TEST_F(TextGeneratorTest, RichTagsSetBoldItalicSizeAndColour) {
@@ -231,12 +231,12 @@ TEST_F(TextGeneratorTest, ARebuiltAtlasMakesTheNextLayoutFillAgain) {
   auto s = Settings();
   s.font = font;
   gen_.Populate("中", s);
-  const float uvBefore = gen_.verts()[2].uv.x;
+  const float uvBefore = gen_.verts()[2].uv0.x;
   std::string many;
   for (char32_t cp = 0x5000; cp < 0x5000 + 400; ++cp) AppendUtf8(many, cp);
   font->RequestCharactersInTexture(many, 40);  // grows the atlas: every coordinate shrinks
   gen_.Populate("中", s);
-  const float uvAfter = gen_.verts()[2].uv.x;
+  const float uvAfter = gen_.verts()[2].uv0.x;
   EXPECT_NE(uvBefore, uvAfter);
 }
 
