@@ -19,7 +19,7 @@ namespace {
 
 constexpr size_t kScriptSize = 200 * 1024;
 constexpr std::string_view kSettings = R"({"macro_key": "benchMac9", "script_key": "bench6", "table_key": "bench07",
-  "genius_number": 1, "gm_password_hash": "-", "user_center_client_key": "-", "bugly_app_id_android": "-",
+  "genius_number": 1, "gm_password_hash": "pbkdf2-sha256$120000$Xb4wgcDBczTwFMObyQLt+Q==$fLFUWOwZPZNB9UGAL172DGqCHVN585kkisz+dR1rYQo=", "user_center_client_key": "-", "bugly_app_id_android": "-",
   "bugly_app_id_ios": "-"})";
 
 // Lua-like source: keywords, names and numbers, compressing about as well as real scripts.

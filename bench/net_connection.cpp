@@ -29,7 +29,7 @@ constexpr size_t kBigFrame = 256 * 1024;
 constexpr int32_t kFramesPerRound = 16;
 constexpr int32_t kFloodRequest = 1, kBig = 2, kPing = 5;
 constexpr std::string_view kSettings = R"({"macro_key": "benchMac9", "script_key": "bench6", "table_key": "bench07",
-  "genius_number": 2654435769, "gm_password_hash": "-", "user_center_client_key": "-", "bugly_app_id_android": "-",
+  "genius_number": 2654435769, "gm_password_hash": "pbkdf2-sha256$120000$Xb4wgcDBczTwFMObyQLt+Q==$fLFUWOwZPZNB9UGAL172DGqCHVN585kkisz+dR1rYQo=", "user_center_client_key": "-", "bugly_app_id_android": "-",
   "bugly_app_id_ios": "-"})";
 
 // Echoes, except that a flood request (one int: a count) answers with that many 256 KiB frames.

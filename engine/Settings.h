@@ -22,7 +22,7 @@ class SettingsError : public std::runtime_error {
 
 class Settings {
  public:
-  // The keys every settings file must hold; checked on load.
+  // The keys every settings file must hold; checked on load, with the kind and form of every key.
   static const std::vector<std::string_view>& RequiredKeys();
 
   static Settings LoadFile(const std::filesystem::path& file);
@@ -51,6 +51,8 @@ class Settings {
   struct Data;
   Settings(std::unique_ptr<Data> data, std::string source);
   [[noreturn]] void Fail(std::string_view key, std::string_view problem) const;
+  // Every key the host reads, by kind and form (lengths, ranges, encodings); throws on the first wrong one.
+  void CheckKinds() const;
 
   std::unique_ptr<Data> data_;
   std::string source_;

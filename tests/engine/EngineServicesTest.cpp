@@ -114,16 +114,31 @@ TEST(SettingsTest, ReadsTheDevelopmentSettings) {
 TEST(SettingsTest, ErrorsNameTheKeyButNeverTheValue) {
   const std::string secret = "s3cr3t-value";
   std::string base = R"("macro_key":"123456789","table_key":"1234567","genius_number":7,)"
-                     R"("gm_password_hash":"h","user_center_client_key":")" + secret +
-                     R"(","bugly_app_id_android":"a","bugly_app_id_ios":"i")";
+                     R"("gm_password_hash":"pbkdf2-sha256$1000$c2FsdA==$AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=",)"
+                     R"("user_center_client_key":")" + secret + R"(","bugly_app_id_android":"a","bugly_app_id_ios":"i")";
+  const std::string full = base + R"(,"script_key":"abcdef")";
   struct Case {
     std::string json, fragment;
   };
   std::vector<Case> cases = {
       {"{" + base + "}", "key \"script_key\" is missing"},
       {"{" + base + R"(,"script_key":5})", "key \"script_key\" must be a text"},
-      {"{" + base + R"(,"script_key":"abcdef","genius_number":-1})", "\"genius_number\" must be an unsigned 32-bit"},
-      {"{" + base + R"(,"script_key":"abcdef","genius_number":4294967296})", "\"genius_number\" must be an unsigned 32-bit"},
+      {"{" + base + R"(,"script_key":"ab"})", "key \"script_key\" must be 6 printable ASCII characters"},
+      {"{" + base + R"(,"script_key":"abcdé"})", "key \"script_key\" must be 6 printable ASCII characters"},
+      {"{" + full + R"(,"macro_key":"12345678"})", "key \"macro_key\" must be 9"},
+      {"{" + full + R"(,"genius_number":-1})", "\"genius_number\" must be an unsigned 32-bit"},
+      {"{" + full + R"(,"genius_number":4294967296})", "\"genius_number\" must be an unsigned 32-bit"},
+      {"{" + full + R"(,"lua_debugger":"yes"})", "key \"lua_debugger\" must be true or false"},
+      {"{" + full + R"(,"net_max_frame_bytes":"x"})", "key \"net_max_frame_bytes\" must be an integer"},
+      {"{" + full + R"(,"net_max_frame_bytes":-5})", "key \"net_max_frame_bytes\" must be an integer from 4"},
+      {"{" + full + R"(,"net_max_frame_bytes":1.5})", "key \"net_max_frame_bytes\" must be an integer"},
+      {"{" + full + R"(,"download_max_bytes":0})", "key \"download_max_bytes\" must be an integer from 1"},
+      {"{" + full + R"(,"download_min_rate_seconds":0})", "key \"download_min_rate_seconds\""},
+      {"{" + full + R"(,"manifest_public_key":"s3cr3t-value"})", "key \"manifest_public_key\" must be the Base64 of a 32-byte key"},
+      {"{" + full + R"(,"manifest_public_key":"AAAA"})", "key \"manifest_public_key\" must be the Base64"},
+      {"{" + full + R"(,"gm_password_hash":"s3cr3t-value"})", "key \"gm_password_hash\" must have the form"},
+      {"{" + full + R"(,"gm_password_hash":"pbkdf2-sha256$0$c2FsdA==$AAAA"})", "key \"gm_password_hash\" must have the form"},
+      {"{" + full + R"(,"bugly_app_id_ios":""})", "key \"bugly_app_id_ios\" must not be empty"},
       {"[1,2]", "must hold a JSON object"},
       {"{not json", "is not valid JSON"},
   };
@@ -133,9 +148,11 @@ TEST(SettingsTest, ErrorsNameTheKeyButNeverTheValue) {
       ADD_FAILURE() << "accepted: " << c.json;
     } catch (const SettingsError& e) {
       EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("test.json"), std::string::npos) << e.what();
       EXPECT_EQ(std::string(e.what()).find(secret), std::string::npos) << "a value leaked: " << e.what();
     }
   }
+  EXPECT_NO_THROW(Settings::Parse("{" + full + "}", "test.json"));
   EXPECT_THROW(Settings::LoadFile("/nonexistent/settings.json"), SettingsError);
 }
 

@@ -22,7 +22,7 @@ using namespace redoubt;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   engine::Settings::SetCurrent(engine::Settings::Parse(
       R"({"macro_key": "fuzzMac09", "script_key": "fuzz06", "table_key": "fuzz007", "genius_number": 12345,
-          "gm_password_hash": "-", "user_center_client_key": "-", "bugly_app_id_android": "-",
+          "gm_password_hash": "pbkdf2-sha256$120000$Xb4wgcDBczTwFMObyQLt+Q==$fLFUWOwZPZNB9UGAL172DGqCHVN585kkisz+dR1rYQo=", "user_center_client_key": "-", "bugly_app_id_android": "-",
           "bugly_app_id_ios": "-", "net_max_frame_bytes": 1048576})",
       "fuzz settings"));
   engine::Log::SetEcho(false);
