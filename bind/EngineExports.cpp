@@ -22,6 +22,10 @@
 #include "engine/TextAsset.h"
 #include "engine/Texture2D.h"
 #include "engine/Transform.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Layout.h"
 
 namespace bind {
 
@@ -57,6 +61,11 @@ void ExportEngine(lua_State* L) {
   // Components scripts can add must also be authored classes: Instantiate copies a live object
   // through a template, and templates name only authored classes.
   AuthoredClasses::Add<Camera, EventSystem, RawImage>();
+  // The UI layer.
+  Export<Graphic, Image, Canvas, CanvasScaler, CanvasGroup, RectOffset, LayoutElement, LayoutGroup,
+         HorizontalOrVerticalLayoutGroup, HorizontalLayoutGroup, VerticalLayoutGroup, GridLayoutGroup, LayoutRebuilder>(L);
+  AuthoredClasses::Add<Image, Canvas, CanvasScaler, CanvasGroup, LayoutElement, HorizontalLayoutGroup, VerticalLayoutGroup,
+                       GridLayoutGroup>();
   ExportEnum(L, DeclareEnum<KeyCode>("KeyCode", {{"None", KeyCode::None},
                                                  {"Backspace", KeyCode::Backspace},
                                                  {"Return", KeyCode::Return},

@@ -52,6 +52,7 @@ RectTransform* GameObject::rectTransform() const { return dynamic_cast<RectTrans
 void GameObject::SetActive(bool active) {
   if (active == activeSelf_ || IsDestroyed()) return;
   activeSelf_ = active;
+  if (rectTransform()) RectTransform::NoteChange();
   RefreshActive();
 }
 

@@ -19,6 +19,41 @@ void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
   SetSizeDelta(delta);
 }
 
+void RectTransform::SetOffsetMin(Vector2 v) {
+  Vector2 offset = v - offsetMin();
+  sizeDelta_ = sizeDelta_ - offset;
+  anchoredPosition_ = anchoredPosition_ + Vector2::Scale(offset, Vector2{1, 1} - pivot_);
+  Relayout();
+}
+
+void RectTransform::SetOffsetMax(Vector2 v) {
+  Vector2 offset = v - offsetMax();
+  sizeDelta_ = sizeDelta_ + offset;
+  anchoredPosition_ = anchoredPosition_ + Vector2::Scale(offset, pivot_);
+  Relayout();
+}
+
+void RectTransform::SetInsetAndSizeFromParentEdge(int edge, float inset, float size) {
+  int axis = edge == 2 || edge == 3 ? 1 : 0;
+  bool fromEnd = edge == 1 || edge == 2;  // right and top measure from the parent's far side
+  float anchor = fromEnd ? 1.0f : 0.0f;
+  float* aMin = axis == 0 ? &anchorMin_.x : &anchorMin_.y;
+  float* aMax = axis == 0 ? &anchorMax_.x : &anchorMax_.y;
+  *aMin = *aMax = anchor;
+  float pivot = axis == 0 ? pivot_.x : pivot_.y;
+  float position = fromEnd ? -inset - size * (1 - pivot) : inset + size * pivot;
+  (axis == 0 ? sizeDelta_.x : sizeDelta_.y) = size;
+  (axis == 0 ? anchoredPosition_.x : anchoredPosition_.y) = position;
+  Relayout();
+}
+
+std::vector<Vector3> RectTransform::GetWorldCorners() const {
+  Matrix4x4 m = localToWorldMatrix();
+  Vector2 lo = rect_.min(), hi = rect_.max();
+  return {m.MultiplyPoint({lo.x, lo.y, 0}), m.MultiplyPoint({lo.x, hi.y, 0}), m.MultiplyPoint({hi.x, hi.y, 0}),
+          m.MultiplyPoint({hi.x, lo.y, 0})};
+}
+
 void RectTransform::SetLocalPosition(Vector3 p) {
   // Moving the transform moves the anchored position by the same amount.
   Vector3 old = localPosition();

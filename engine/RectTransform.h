@@ -10,7 +10,9 @@
 // (canvases set it to the screen).
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "engine/Transform.h"
 
@@ -27,10 +29,15 @@ class RectTransform : public Transform {
     d.template property<&Self::anchoredPosition, &Self::SetAnchoredPosition>("anchoredPosition");
     d.template property<&Self::sizeDelta, &Self::SetSizeDelta>("sizeDelta");
     d.template property<&Self::rect, nullptr>("rect");
+    d.template property<&Self::offsetMin, &Self::SetOffsetMin>("offsetMin");
+    d.template property<&Self::offsetMax, &Self::SetOffsetMax>("offsetMax");
     d.template method<&Self::SetSizeWithCurrentAnchors>("SetSizeWithCurrentAnchors");
+    d.template method<&Self::SetInsetAndSizeFromParentEdge>("SetInsetAndSizeFromParentEdge");
+    d.template method<&Self::GetWorldCorners>("GetWorldCorners");
   }
 
   enum class Axis { Horizontal = 0, Vertical = 1 };
+  enum class Edge { Left = 0, Right = 1, Top = 2, Bottom = 3 };
 
   Vector2 anchorMin() const { return anchorMin_; }
   void SetAnchorMin(Vector2 v) { anchorMin_ = v; Relayout(); }
@@ -44,12 +51,27 @@ class RectTransform : public Transform {
   void SetSizeDelta(Vector2 v) { sizeDelta_ = v; Relayout(); }
   Rect rect() const { return rect_; }
   void SetSizeWithCurrentAnchors(int axis, float size);
+  // The lower-left and upper-right corners relative to the anchors.
+  Vector2 offsetMin() const { return anchoredPosition_ - Vector2::Scale(sizeDelta_, pivot_); }
+  void SetOffsetMin(Vector2 v);
+  Vector2 offsetMax() const { return anchoredPosition_ + Vector2::Scale(sizeDelta_, Vector2{1, 1} - pivot_); }
+  void SetOffsetMax(Vector2 v);
+  // Anchors this rect to one parent edge (Edge as a number), `inset` from it, `size` along that axis.
+  void SetInsetAndSizeFromParentEdge(int edge, float inset, float size);
+  // Corners in world space: bottom left, top left, top right, bottom right.
+  std::vector<Vector3> GetWorldCorners() const;
   // The rect a root RectTransform lays out in (none: an empty one).
   void SetRootSize(std::optional<Vector2> size) { rootSize_ = size; Relayout(); }
 
   void SetLocalPosition(Vector3 p) override;
 
+  // Counts every change of a rect's placement, order, parent or activity, process-wide: the UI
+  // compares it with the count it last drew at instead of watching each transform.
+  static uint64_t changeCount() { return changes_; }
+  static void NoteChange() { ++changes_; }
+
  protected:
+  void OnLocalChanged() override { NoteChange(); }
   void OnParentRectChanged() override { Relayout(); }
   void OnTransformParentChanged() override { Relayout(); }
 
@@ -64,6 +86,7 @@ class RectTransform : public Transform {
   Vector2 sizeDelta_{100, 100};
   Rect rect_{-50, -50, 100, 100};
   std::optional<Vector2> rootSize_;
+  static inline uint64_t changes_ = 0;
 };
 
 }  // namespace engine

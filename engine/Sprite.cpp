@@ -23,4 +23,17 @@ std::shared_ptr<Sprite> Sprite::WholePicture(std::shared_ptr<Texture2D> texture)
   return sprite;
 }
 
+Vector4 Sprite::outerUV() const {
+  if (!texture_ || texture_->width() == 0 || texture_->height() == 0) return {0, 0, 1, 1};
+  float w = static_cast<float>(texture_->width()), h = static_cast<float>(texture_->height());
+  return {rect_.x / w, rect_.y / h, (rect_.x + rect_.width) / w, (rect_.y + rect_.height) / h};
+}
+
+Vector4 Sprite::innerUV() const {
+  if (!texture_ || texture_->width() == 0 || texture_->height() == 0) return {0, 0, 1, 1};
+  float w = static_cast<float>(texture_->width()), h = static_cast<float>(texture_->height());
+  return {(rect_.x + border_.x) / w, (rect_.y + border_.y) / h, (rect_.x + rect_.width - border_.z) / w,
+          (rect_.y + rect_.height - border_.w) / h};
+}
+
 }  // namespace engine

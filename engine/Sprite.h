@@ -20,6 +20,7 @@ class Sprite : public Object {
     d.template property<&Self::border, nullptr>("border");
     d.template property<&Self::pixelsPerUnit, nullptr>("pixelsPerUnit");
     d.template property<&Self::texture, nullptr>("texture");
+    d.template property<&Self::padding, nullptr>("padding");
     d.template property<&Self::associatedAlphaSplitTexture, nullptr>("associatedAlphaSplitTexture");
   }
 
@@ -37,6 +38,13 @@ class Sprite : public Object {
   const std::shared_ptr<Texture2D>& texture() const { return texture_; }
   const std::shared_ptr<Texture2D>& associatedAlphaSplitTexture() const { return alphaTexture_; }
   void SetAlphaSplitTexture(std::shared_ptr<Texture2D> alpha) { alphaTexture_ = std::move(alpha); }
+  // Transparent pixels trimmed off the picture when it was packed (left, bottom, right, top): the
+  // sprite still measures rect + padding, and images keep the trimmed margin empty.
+  Vector4 padding() const { return padding_; }
+  void SetPadding(Vector4 p) { padding_ = p; }
+  // Texture coordinates of the rect (x0, y0, x1, y1), and of the rect inside the borders.
+  Vector4 outerUV() const;
+  Vector4 innerUV() const;
 
  private:
   std::shared_ptr<Texture2D> texture_;
@@ -44,6 +52,7 @@ class Sprite : public Object {
   Rect rect_;
   Vector2 pivot_;
   Vector4 border_;
+  Vector4 padding_;
   float pixelsPerUnit_ = 100;
 };
 

@@ -83,6 +83,7 @@ void Transform::SetSiblingIndex(int index) {
   std::erase(list, this);
   index = std::clamp(index, 0, static_cast<int>(list.size()));
   list.insert(list.begin() + index, this);
+  OnLocalChanged();
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -96,6 +97,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   parent_ = parent;
   if (parent) parent->children_.push_back(this);
   if (worldPositionStays) SetPosition(world);
+  OnLocalChanged();
 
   // The subtree belongs to its new root's scene.
   int scene = root()->gameObject()->scene_;

@@ -32,11 +32,20 @@ class Transform : public Component {
   }
 
   Vector3 localPosition() const { return localPosition_; }
-  virtual void SetLocalPosition(Vector3 p) { localPosition_ = p; }
+  virtual void SetLocalPosition(Vector3 p) {
+    localPosition_ = p;
+    OnLocalChanged();
+  }
   Quaternion localRotation() const { return localRotation_; }
-  void SetLocalRotation(Quaternion r) { localRotation_ = r; }
+  void SetLocalRotation(Quaternion r) {
+    localRotation_ = r;
+    OnLocalChanged();
+  }
   Vector3 localScale() const { return localScale_; }
-  void SetLocalScale(Vector3 s) { localScale_ = s; }
+  void SetLocalScale(Vector3 s) {
+    localScale_ = s;
+    OnLocalChanged();
+  }
 
   Vector3 position() const { return localToWorldMatrix().MultiplyPoint({}); }
   void SetPosition(Vector3 world);
@@ -62,6 +71,8 @@ class Transform : public Component {
  protected:
   // Hook for RectTransform: the parent's rect may have changed.
   virtual void OnParentRectChanged() {}
+  // Hook for RectTransform: placement, order or parent changed (the UI redraws).
+  virtual void OnLocalChanged() {}
 
  private:
   friend class GameObject;

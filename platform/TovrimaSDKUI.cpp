@@ -92,7 +92,7 @@ void TovrimaSDKUI::ShowSplash(bool active) {
   bool shown = false;
   if (active && splash) {
     if (auto texture = engine::Resources::Load<engine::Texture2D>(kSplashTexture)) {
-      splash->texture = std::move(texture);
+      splash->SetTexture(std::move(texture));
       shown = true;
     }
   }

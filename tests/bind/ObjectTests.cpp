@@ -177,10 +177,10 @@ TEST_F(ObjectTest, AssetsMadeByScriptsAreSharedWithTheHost) {
   // An asset's constructor gives Lua a shared object: the host can keep it, and Lua keeps it alive.
   Ok("t = Texture2D(3, 5); img = GameObject('picture'):AddComponent(RawImage); img.texture = t");
   auto* image = engine::GameObject::Find("picture")->GetComponent<engine::RawImage>();
-  ASSERT_NE(image->texture, nullptr);
-  EXPECT_EQ(image->texture->width(), 3);
-  std::weak_ptr<engine::Texture2D> texture = image->texture;
-  image->texture.reset();
+  ASSERT_NE(image->texture(), nullptr);
+  EXPECT_EQ(image->texture()->width(), 3);
+  std::weak_ptr<engine::Texture2D> texture = image->texture();
+  image->SetTexture(nullptr);
   Ok("collectgarbage(); assert(t.height == 5)");
   EXPECT_FALSE(texture.expired()) << "Lua's reference holds the texture";
   Ok("t = nil; collectgarbage(); collectgarbage()");

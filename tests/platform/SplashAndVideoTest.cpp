@@ -64,8 +64,8 @@ TEST_F(SplashTest, TheSplashShowsThePictureUntilItIsHidden) {
   TovrimaSDKUI* ui = TovrimaSDKUI::instance();
   EXPECT_FALSE(ui->alertWindow->activeSelf()) << "the dialog starts hidden";
   ui->ShowSplash(true);
-  ASSERT_TRUE(ui->splash->texture);
-  EXPECT_EQ(ui->splash->texture->width(), 4);
+  ASSERT_TRUE(ui->splash->texture());
+  EXPECT_EQ(ui->splash->texture()->width(), 4);
   EXPECT_TRUE(ui->splash->isVisible());
   EXPECT_TRUE(ui->gameObject()->activeSelf());
   ui->ShowSplash(false);

@@ -1,0 +1,249 @@
+#include "engine/ui/UIFrame.h"
+
+#include <algorithm>
+
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/RectTransform.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Layout.h"
+
+namespace engine {
+namespace {
+
+struct Home {
+  uint64_t engineSerial = 0;
+  std::unique_ptr<UIFrame> frame;
+};
+
+}  // namespace
+
+UIFrame* UIFrame::Current() {
+  static Home home;
+  Engine* engine = Engine::TryCurrent();
+  if (!engine) return nullptr;
+  if (!home.frame || home.engineSerial != engine->serial()) {
+    home.engineSerial = engine->serial();
+    home.frame = std::make_unique<UIFrame>();
+    engine->AddCanvasRebuildHook([serial = engine->serial()] {
+      if (UIFrame* f = Current(); f && Engine::Current().serial() == serial) f->Run();
+    });
+  }
+  return home.frame.get();
+}
+
+void UIFrame::QueueGraphic(Graphic* g) {
+  if (g->queued_) return;
+  g->queued_ = true;
+  queue_.push_back(g);
+}
+
+void UIFrame::ForgetGraphic(Graphic* g) {
+  if (g->queued_) std::replace(queue_.begin(), queue_.end(), g, static_cast<Graphic*>(nullptr));
+  g->queued_ = false;
+  structureDirty_ = true;
+}
+
+void UIFrame::AddCanvas(Canvas* c) {
+  c->order_ = nextCanvasOrder_++;
+  canvases_.push_back(c);
+  structureDirty_ = true;
+}
+
+void UIFrame::RemoveCanvas(Canvas* c) {
+  std::erase(canvases_, c);
+  structureDirty_ = true;
+}
+
+void UIFrame::AddLayoutGroup(LayoutGroup* g) {
+  layoutGroups_.push_back(g);
+  RectTransform::NoteChange();
+}
+
+void UIFrame::RemoveLayoutGroup(LayoutGroup* g) { std::erase(layoutGroups_, g); }
+
+std::shared_ptr<Texture2D> UIFrame::whiteTexture() {
+  if (!white_ || white_->IsDestroyed()) {
+    white_ = std::make_shared<Texture2D>(4, 4);
+    white_->SetName("UnityWhite");
+    white_->Fill({255, 255, 255, 255});
+  }
+  return white_;
+}
+
+std::shared_ptr<Material> UIFrame::defaultMaterial() {
+  if (!defaultMaterial_ || defaultMaterial_->IsDestroyed()) {
+    defaultMaterial_ = std::make_shared<Material>("UI/Default");
+    defaultMaterial_->SetName("Default UI Material");
+  }
+  return defaultMaterial_;
+}
+
+void UIFrame::Run() {
+  stats_ = {};
+  for (Canvas* c : canvases_)
+    if (c->isRootCanvas() && c->renderMode() != RenderMode::WorldSpace) c->RefreshRoot();
+
+  if (RectTransform::changeCount() != seenChanges_) {
+    RunLayouts();
+    structureDirty_ = true;
+  }
+
+  // Rebuilding may queue more (a size change marks vertices dirty); take the queue as it grows.
+  for (size_t i = 0; i < queue_.size(); ++i) {
+    Graphic* g = queue_[i];
+    if (!g) continue;
+    g->queued_ = false;
+    g->Rebuild();
+    ++stats_.graphicsRebuilt;
+    if (!structureDirty_ && !Patch(*g)) structureDirty_ = true;
+  }
+  queue_.clear();
+
+  if (structureDirty_) RebuildDrawList();
+  seenChanges_ = RectTransform::changeCount();
+  if (renderer_) renderer_->Render(list_);
+}
+
+void UIFrame::RunLayouts() {
+  stats_.layout = !layoutGroups_.empty();
+  if (layoutGroups_.empty()) return;
+  // Parents first: a group sizes its children, whose own groups then place theirs.
+  std::vector<std::pair<int, LayoutGroup*>> order;
+  order.reserve(layoutGroups_.size());
+  for (LayoutGroup* g : layoutGroups_) {
+    int depth = 0;
+    for (Transform* t = g->transform(); t; t = t->parent()) ++depth;
+    order.emplace_back(depth, g);
+  }
+  std::stable_sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  for (auto& [depth, g] : order) g->SetLayout();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The draw list
+// ---------------------------------------------------------------------------------------------------
+namespace {
+
+void Place(const MeshBuilder& mesh, const Matrix4x4& m, float alpha, UIVertex* out) {
+  auto src = mesh.vertices();
+  for (size_t i = 0; i < src.size(); ++i) {
+    UIVertex v = src[i];
+    v.position = m.MultiplyPoint(v.position);
+    if (alpha < 1) v.color.a = ToByteChannel(v.color.a / 255.0f * alpha);
+    out[i] = v;
+  }
+}
+
+}  // namespace
+
+bool UIFrame::Patch(Graphic& g) {
+  if (g.drawGeneration_ != generation_) return false;  // not drawn yet
+  const MeshBuilder& mesh = g.mesh();
+  if (static_cast<uint32_t>(mesh.currentVertCount()) != g.drawVertexCount_ ||
+      static_cast<uint32_t>(mesh.currentIndexCount()) != g.drawIndexCount_)
+    return false;
+  if (g.drawVertexCount_ == 0) return true;
+  DrawBatch& batch = list_.canvases[static_cast<size_t>(g.drawList_)].batches[static_cast<size_t>(g.drawBatch_)];
+  if (batch.material != g.materialForRendering() || batch.texture != g.mainTexture()) return false;
+  Place(mesh, g.drawMatrix_, g.drawAlpha_, batch.vertices.data() + g.drawVertex_);
+  auto idx = mesh.indices();
+  uint32_t* dst = batch.indices.data() + g.drawIndex_;
+  for (size_t i = 0; i < idx.size(); ++i) dst[i] = idx[i] + g.drawVertex_;
+  ++stats_.patched;
+  return true;
+}
+
+void UIFrame::RebuildDrawList() {
+  structureDirty_ = false;
+  stats_.fullDraw = true;
+  ++generation_;
+  drawRoots_.clear();
+  for (Canvas* c : canvases_)
+    if (c->isDrawRoot()) drawRoots_.push_back(c);
+  // Camera and world canvases first, overlays on top; then by sorting order, then as registered.
+  std::sort(drawRoots_.begin(), drawRoots_.end(), [](const Canvas* a, const Canvas* b) {
+    bool ao = a->rootCanvas()->renderMode() == RenderMode::ScreenSpaceOverlay;
+    bool bo = b->rootCanvas()->renderMode() == RenderMode::ScreenSpaceOverlay;
+    if (ao != bo) return !ao;
+    if (a->sortingOrder() != b->sortingOrder()) return a->sortingOrder() < b->sortingOrder();
+    return a->order_ < b->order_;
+  });
+  list_.canvases.resize(drawRoots_.size());
+  for (size_t i = 0; i < drawRoots_.size(); ++i) {
+    Canvas& root = *drawRoots_[i];
+    CanvasDrawList& out = list_.canvases[i];
+    out.canvasId = root.GetInstanceID();
+    out.renderMode = root.rootCanvas()->renderMode();
+    out.sortingOrder = root.sortingOrder();
+    size_t used = 0;
+    float alpha = 1;
+    // Groups above a nested root still fade it.
+    for (Transform* t = root.transform()->parent(); t; t = t->parent()) {
+      bool stop = false;
+      for (auto& comp : t->gameObject()->components())
+        if (auto* group = dynamic_cast<CanvasGroup*>(comp.get()); group && group->isActiveAndEnabled()) {
+          alpha *= group->alpha();
+          stop = stop || group->ignoreParentGroups();
+        }
+      if (stop) break;
+    }
+    Walk(*root.transform(), root, out, alpha, used);
+    out.batches.resize(used);
+  }
+}
+
+void UIFrame::Walk(Transform& t, Canvas& root, CanvasDrawList& out, float alpha, size_t& used) {
+  GameObject& go = *t.gameObject();
+  if (!go.activeInHierarchy()) return;
+  Graphic* graphic = nullptr;
+  for (auto& comp : go.components()) {
+    Component* c = comp.get();
+    if (!c->isActiveAndEnabled()) continue;
+    if (auto* group = dynamic_cast<CanvasGroup*>(c)) {
+      alpha = group->ignoreParentGroups() ? group->alpha() : alpha * group->alpha();
+    } else if (auto* canvas = dynamic_cast<Canvas*>(c)) {
+      if (canvas != &root && canvas->isDrawRoot()) return;  // drawn as its own entry
+    } else if (!graphic) {
+      graphic = dynamic_cast<Graphic*>(c);
+    }
+  }
+  if (graphic) Append(*graphic, out, alpha, used);
+  for (Transform* child : t.children()) Walk(*child, root, out, alpha, used);
+}
+
+void UIFrame::Append(Graphic& g, CanvasDrawList& out, float alpha, size_t& used) {
+  const MeshBuilder& mesh = g.mesh();
+  g.drawGeneration_ = generation_;
+  g.drawList_ = static_cast<int>(&out - list_.canvases.data());
+  g.drawMatrix_ = g.transform()->localToWorldMatrix();
+  g.drawAlpha_ = alpha;
+  g.drawVertexCount_ = static_cast<uint32_t>(mesh.currentVertCount());
+  g.drawIndexCount_ = static_cast<uint32_t>(mesh.currentIndexCount());
+  if (g.drawVertexCount_ == 0 || g.drawIndexCount_ == 0) {
+    g.drawBatch_ = -1;
+    return;
+  }
+  std::shared_ptr<Material> material = g.materialForRendering();
+  std::shared_ptr<Texture2D> texture = g.mainTexture();
+  DrawBatch* batch = used ? &out.batches[used - 1] : nullptr;
+  if (!batch || batch->material != material || batch->texture != texture) {
+    if (out.batches.size() <= used) out.batches.emplace_back();
+    batch = &out.batches[used++];
+    batch->vertices.clear();
+    batch->indices.clear();
+    batch->material = std::move(material);
+    batch->texture = std::move(texture);
+    batch->clipped = false;
+  }
+  g.drawBatch_ = static_cast<int>(used - 1);
+  g.drawVertex_ = static_cast<uint32_t>(batch->vertices.size());
+  g.drawIndex_ = static_cast<uint32_t>(batch->indices.size());
+  batch->vertices.resize(batch->vertices.size() + g.drawVertexCount_);
+  Place(mesh, g.drawMatrix_, alpha, batch->vertices.data() + g.drawVertex_);
+  for (uint32_t i : mesh.indices()) batch->indices.push_back(i + g.drawVertex_);
+}
+
+}  // namespace engine
