@@ -13,6 +13,13 @@ Matrix4x4 Transform::localToWorldMatrix() const {
   return parent_ ? parent_->localToWorldMatrix() * local : local;
 }
 
+Vector3 Transform::InverseTransformPoint(Vector3 world) const {
+  Vector3 p = parent_ ? parent_->InverseTransformPoint(world) : world;
+  Vector3 r = localRotation_.Inverse().Rotate(p - localPosition_);
+  auto unscale = [](float v, float s) { return s != 0 ? v / s : 0.0f; };
+  return {unscale(r.x, localScale_.x), unscale(r.y, localScale_.y), unscale(r.z, localScale_.z)};
+}
+
 void Transform::SetPosition(Vector3 world) {
   if (!parent_) {
     SetLocalPosition(world);

@@ -51,6 +51,8 @@ class Transform : public Component {
   void SetPosition(Vector3 world);
   Matrix4x4 localToWorldMatrix() const;
   Vector3 TransformPoint(Vector3 local) const { return localToWorldMatrix().MultiplyPoint(local); }
+  // World to this transform's local space (a zero scale axis maps to 0).
+  Vector3 InverseTransformPoint(Vector3 world) const;
 
   Transform* parent() const { return parent_; }
   // With `worldPositionStays` the world position is kept (the local one is recomputed).

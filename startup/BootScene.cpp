@@ -4,6 +4,7 @@
 #include "engine/Camera.h"
 #include "engine/EventSystem.h"
 #include "engine/GameObject.h"
+#include "map/MapClasses.h"
 #include "platform/PlatformClasses.h"
 #include "platform/TovrimaUserCenter.h"
 #include "resources/ContentTools.h"
@@ -18,6 +19,7 @@ void InstallGame() {
   InstallHost();
   RegisterResourceClasses();
   RegisterPlatformClasses();
+  RegisterMapClasses();
   engine::AuthoredClasses::Add<TovrimaUserCenter>();
   engine::ClassRegistry::Add<Begin, ShowVersionText, SLuaEntry, engine::Camera, engine::EventSystem>();
   InstallLuaExports();

@@ -13,5 +13,6 @@ void ExportPlatform(lua_State* L);
 void ExportUiText(lua_State* L);
 void ExportUiLayout(lua_State* L);
 void ExportAnimation(lua_State* L);
+void ExportMap(lua_State* L);
 
 }  // namespace redoubt

@@ -15,7 +15,7 @@ void InstallLuaExports() {
   if (installed) return;
   installed = true;
   for (bind::ExportList list : {&ExportStartup, &ExportResources, &ExportNet, &ExportPlatform, &ExportUiText, &ExportUiLayout,
-                                   &ExportAnimation})
+                                   &ExportAnimation, &ExportMap})
     bind::AddExportList(list);
 }
 

@@ -1,0 +1,79 @@
+// The map classes through the real binding: scripts build a map scene, run the set-up steps and ask
+// for roads and routes.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "bind/LuaServer.h"
+#include "engine/Log.h"
+#include "startup/HostExports.h"
+#include "startup/HostSetup.h"
+#include "tests/testkit/TestKit.h"
+
+namespace {
+
+class MapLuaTest : public ::testing::Test {
+ protected:
+  MapLuaTest() {
+    redoubt::InstallHost();
+    test.Step();
+    bind::AddExportList(&redoubt::ExportMap);
+    lua = std::make_unique<bind::LuaServer>();
+    lua->Init();
+    Ok(R"LUA(
+      function child(parent, name)
+        local go = GameObject(name)
+        go.transform:SetParent(parent.transform, false)
+        return go
+      end
+    )LUA");
+  }
+  void Ok(const std::string& code) { EXPECT_TRUE(lua->RunString(code, "=test")) << lua->lastError(); }
+
+  testkit::TestEngine test;
+  engine::LogCapture log;
+  std::unique_ptr<bind::LuaServer> lua;
+};
+
+TEST_F(MapLuaTest, ScriptsBuildTheGraphAndAskForRoutes) {
+  Ok(R"LUA(
+    local root = GameObject("map")
+    local map = root:AddComponent(GMap)
+    local group = child(child(root, "nodes"), "g")
+    for _, id in ipairs({1, 2, 3}) do child(group, tostring(id)) end
+    local roads = child(child(root, "roads"), "g")
+    local curves = {}
+    for name, length in pairs({["1_2"] = 10, ["2_3"] = 10}) do
+      local curve = child(roads, name):AddComponent(RoadBezier)
+      curve.length = length
+      curves[name] = curve
+    end
+    map:InitNode() map:InitRoad() map:InitLength() map:InitPath() map:Floyd()
+
+    local route = map:GetPath(1, 3)
+    assert(route.length == 20, route.length)
+    assert(#route.path == 3 and route.path[1] == 1 and route.path[2] == 2 and route.path[3] == 3)
+    assert(route:GetSt() == 1 and route:GetEd() == 3 and route:ToString() == "123")
+    assert(map:GetPath(1, 3) == route, "the same item every time")
+    assert(#map.nodeData == 3 and #map.roadData == 4 and #map.pathData == 9)
+
+    local back = map:GetRoad(2, 1)
+    assert(back.snode == 2 and back.enode == 1 and back.length == 10)
+    assert(back.dir.x == -1 and back.dir.y == 1 and back.bezier == curves["1_2"])
+    local ok, err = pcall(map.GetPath, map, 1, 99)
+    assert(not ok and err:find("no route from 1 to 99"), err)
+    ok, err = pcall(map.GetRoad, map, 1, 3)
+    assert(not ok and err:find("no road from 1 to 3"), err)
+
+    local made = GMapRoadItem(curves["2_3"], false)
+    assert(made.snode == 3 and made.enode == 2 and made.length == 10)
+    local item = GMapPathItem(7, {5, 6})
+    map.pathData = {item}
+    assert(map:GetPath(5, 6) == item and #map.pathData == 1)
+    map.roadData = {made}
+    assert(map:GetRoad(3, 2) == made)
+  )LUA");
+}
+
+}  // namespace
