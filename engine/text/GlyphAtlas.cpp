@@ -6,9 +6,10 @@
 namespace engine {
 
 namespace {
+// Transparent black; Add whitens each slot and its padding, so filtering at a glyph's edge never
+// blends in black.
 std::shared_ptr<Texture2D> BlankTexture(int width, int height) {
   auto t = Texture2D::Create(width, height);
-  t->Fill({255, 255, 255, 0});
   t->SetName("Font Texture");
   return t;
 }
@@ -65,11 +66,15 @@ std::optional<GlyphAtlas::Slot> GlyphAtlas::Add(int width, int height, const uin
   if (!slot) return std::nullopt;
   Bytes& pixels = texture_->mutablePixels();
   const int side = texture_->width();
-  for (int row = 0; row < height; ++row) {  // bitmap rows run top down, texture rows bottom up
-    const int y = slot->y + height - 1 - row;
-    uint8_t* dst = pixels.data() + (static_cast<size_t>(y) * static_cast<size_t>(side) + static_cast<size_t>(slot->x)) * 4;
-    const uint8_t* src = coverage + static_cast<size_t>(row) * static_cast<size_t>(width);
-    for (int col = 0; col < width; ++col) dst[col * 4 + 3] = src[col];
+  const int padW = std::min(width + kPadding, side - slot->x), padH = std::min(height + kPadding, texture_->height() - slot->y);
+  for (int row = 0; row < padH; ++row) {  // bitmap rows run top down, texture rows bottom up
+    uint8_t* dst = pixels.data() + (static_cast<size_t>(slot->y + row) * static_cast<size_t>(side) + static_cast<size_t>(slot->x)) * 4;
+    const int srcRow = height - 1 - row;
+    const uint8_t* src = srcRow >= 0 ? coverage + static_cast<size_t>(srcRow) * static_cast<size_t>(width) : nullptr;
+    for (int col = 0; col < padW; ++col) {
+      dst[col * 4] = dst[col * 4 + 1] = dst[col * 4 + 2] = 255;
+      dst[col * 4 + 3] = src && col < width ? src[col] : 0;
+    }
   }
   ++glyphs_;
   return slot;

@@ -3,7 +3,7 @@
 // clears it and starts over. Every change of size or clearing bumps `generation`: coordinates taken
 // before it are stale, and texts must fill their meshes again.
 //
-// The texture is RGBA8 with white colour and the coverage in alpha, rows from the bottom up as every
+// The texture is RGBA8 with the coverage in alpha (white where glyphs are), rows from the bottom up as every
 // texture of the engine; a slot's y counts from the bottom too. Frame loop only.
 #pragma once
 

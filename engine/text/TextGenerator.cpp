@@ -177,7 +177,7 @@ void TextGenerator::Shape(const TextGenerationSettings& s) {
   }
 }
 
-void TextGenerator::BreakLines(const TextGenerationSettings& s, bool wrap, float width) {
+void TextGenerator::FindBreaks() {
   const size_t n = units_.size();
   // The breaker sees the text without its tags, so a tag never makes or hides a break.
   plain_.clear();
@@ -187,7 +187,10 @@ void TextGenerator::BreakLines(const TextGenerationSettings& s, bool wrap, float
   breaks_.assign(n, BreakAfter::No);
   for (size_t i = 0, k = 0; i < n; ++i)
     if (!markup_.IsTag(i)) breaks_[i] = plainBreaks_[k++];
+}
 
+void TextGenerator::BreakLines(const TextGenerationSettings& s, bool wrap, float width) {
+  const size_t n = units_.size();
   lineSpans_.clear();
   const int base = PixelSize(static_cast<float>(s.fontSize), s.scaleFactor);
   auto push = [&](size_t start, size_t end) {
@@ -262,12 +265,15 @@ void TextGenerator::Emit(const TextGenerationSettings& s, bool truncate) {
   const GlyphAtlas& atlas = s.font->atlas();
   const bool fromAtlas = s.font->dynamic();
 
-  verts_.resize(static_cast<size_t>(visible_) * 4);
+  quads_.resize(static_cast<size_t>(visible_));
+  const float uScale = 1.0f / static_cast<float>(atlas.texture()->width()), vScale = 1.0f / static_cast<float>(atlas.texture()->height());
   chars_.assign(n, UICharInfo{});
   lines_.clear();
   float minX = 0, minY = 0, maxX = 0, maxY = 0;
   bool any = false;
   float lineTop = blockTop;
+  uint16_t colorStyle = 0;
+  Color32 color = ToColor32(markup_.styles[0].hasColor ? markup_.styles[0].color : s.color);
   for (size_t l = 0; l < shown; ++l) {
     const Line& line = lineSpans_[l];
     lines_.push_back({static_cast<int>(line.start), static_cast<int>(std::lround(line.height)), lineTop, 0});
@@ -276,30 +282,31 @@ void TextGenerator::Emit(const TextGenerationSettings& s, bool truncate) {
     for (size_t i = line.start; i < line.end; ++i) {
       const Unit& u = layout_[i];
       chars_[i] = {{pen, lineTop}, u.advance};
-      const TextSpanStyle& span = markup_.styles[u.style == TextMarkup::kTag ? 0 : u.style];
-      const Color32 color = ToColor32(span.hasColor ? span.color : s.color);
-      UIVertex* q = &verts_[i * 4];
+      const uint16_t style = u.style == TextMarkup::kTag ? 0 : u.style;
+      if (style != colorStyle) {
+        const TextSpanStyle& span = markup_.styles[style];
+        color = ToColor32(span.hasColor ? span.color : s.color);
+        colorStyle = style;
+      }
+      GlyphQuad& q = quads_[i];
+      q.color = color;
       if (u.draws) {
-        const float x0 = std::round(pen + u.dx) + u.left, y1 = baseline + u.dy + u.top;
-        const float x1 = x0 + u.width, y0 = y1 - u.height;
-        const Rect uv = fromAtlas ? atlas.UV(u.slot) : u.uv;
-        const Vector3 corners[4] = {{x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}, {x0, y0, 0}};
-        const Vector4 uvs[4] = {{uv.x, uv.y + uv.height, 0, 0}, {uv.x + uv.width, uv.y + uv.height, 0, 0},
-                                {uv.x + uv.width, uv.y, 0, 0}, {uv.x, uv.y, 0, 0}};
-        for (int k = 0; k < 4; ++k) {
-          q[k] = UIVertex{};
-          q[k].position = corners[k];
-          q[k].color = color;
-          q[k].uv0 = uvs[k];
+        q.x0 = std::round(pen + u.dx) + u.left;
+        q.y1 = baseline + u.dy + u.top;
+        q.x1 = q.x0 + u.width;
+        q.y0 = q.y1 - u.height;
+        if (fromAtlas) {
+          q.u0 = static_cast<float>(u.slot.x) * uScale, q.v0 = static_cast<float>(u.slot.y) * vScale;
+          q.u1 = static_cast<float>(u.slot.x + u.slot.width) * uScale, q.v1 = static_cast<float>(u.slot.y + u.slot.height) * vScale;
+        } else {
+          q.u0 = u.uv.x, q.v0 = u.uv.y, q.u1 = u.uv.x + u.uv.width, q.v1 = u.uv.y + u.uv.height;
         }
-        if (!any) minX = x0, maxX = x1, minY = y0, maxY = y1, any = true;
-        minX = std::min(minX, x0), maxX = std::max(maxX, x1), minY = std::min(minY, y0), maxY = std::max(maxY, y1);
+        if (!any) minX = q.x0, maxX = q.x1, minY = q.y0, maxY = q.y1, any = true;
+        minX = std::min(minX, q.x0), maxX = std::max(maxX, q.x1), minY = std::min(minY, q.y0), maxY = std::max(maxY, q.y1);
       } else {
-        for (int k = 0; k < 4; ++k) {
-          q[k] = UIVertex{};
-          q[k].position = {pen, baseline, 0};
-          q[k].color = color;
-        }
+        q.x0 = q.x1 = pen;
+        q.y0 = q.y1 = baseline;
+        q.u0 = q.v0 = q.u1 = q.v1 = 0;
       }
       pen += u.advance;
     }
@@ -309,18 +316,31 @@ void TextGenerator::Emit(const TextGenerationSettings& s, bool truncate) {
 }
 
 void TextGenerator::Layout(std::string_view text, const TextGenerationSettings& s, bool wrap, bool truncate, bool emit) {
-  units_.clear();
-  ForEachUtf16Unit(text, [&](char16_t u) { units_.push_back(u); });
-  markup_.Parse(units_, s.richText);
   metrics_.clear();
-  Shape(s);
+  // Shaping and break opportunities depend on the text and its font, size and style only: a text laid
+  // out again at other extents, alignment or colour reuses them.
+  const bool sameShaping = shapedValid_ && text == shapedText_ && s.font == shapedFont_ && s.fontSize == shapedSettings_.fontSize &&
+                           s.fontStyle == shapedSettings_.fontStyle && s.richText == shapedSettings_.richText &&
+                           s.scaleFactor == shapedSettings_.scaleFactor && s.font->atlas().clears() == shapedClears_;
+  if (!sameShaping) {
+    units_.clear();
+    ForEachUtf16Unit(text, [&](char16_t u) { units_.push_back(u); });
+    markup_.Parse(units_, s.richText);
+    Shape(s);
+    FindBreaks();
+    shapedText_.assign(text);
+    shapedFont_ = s.font;
+    shapedSettings_ = s;
+    shapedClears_ = s.font->atlas().clears();
+    shapedValid_ = true;
+  }
   BreakLines(s, wrap, s.generationExtents.x);
   if (emit) Emit(s, truncate);
 }
 
 bool TextGenerator::Populate(std::string_view text, const TextGenerationSettings& s) {
   if (!s.font) {
-    verts_.clear();
+    quads_.clear();
     chars_.clear();
     lines_.clear();
     visible_ = 0;
@@ -334,6 +354,20 @@ bool TextGenerator::Populate(std::string_view text, const TextGenerationSettings
   lastGeneration_ = s.font->atlasGeneration();
   valid_ = true;
   return true;
+}
+
+void TextGenerator::FillMesh(MeshBuilder& mesh, Vector2 offset, float unitsPerPixel) const {
+  UIVertex corners[4];
+  for (const GlyphQuad& q : quads_) {
+    const float x0 = offset.x + q.x0 * unitsPerPixel, x1 = offset.x + q.x1 * unitsPerPixel;
+    const float y0 = offset.y + q.y0 * unitsPerPixel, y1 = offset.y + q.y1 * unitsPerPixel;
+    corners[0].position = {x0, y1, 0}, corners[0].uv0 = {q.u0, q.v1, 0, 0};
+    corners[1].position = {x1, y1, 0}, corners[1].uv0 = {q.u1, q.v1, 0, 0};
+    corners[2].position = {x1, y0, 0}, corners[2].uv0 = {q.u1, q.v0, 0, 0};
+    corners[3].position = {x0, y0, 0}, corners[3].uv0 = {q.u0, q.v0, 0, 0};
+    for (UIVertex& v : corners) v.color = q.color;
+    mesh.AddUIVertexQuad(corners);
+  }
 }
 
 float TextGenerator::GetPreferredWidth(std::string_view text, const TextGenerationSettings& s) {

@@ -1,8 +1,8 @@
 // Lays text out for a font, settings and extents: shaping (HarfBuzz), line breaking (UAX #14), wrap or
 // overflow, truncation, alignment by nine anchors, line spacing and rich-text tags.
 //
-// The output holds one quad per UTF-16 unit of the text, so character i owns quad i (vertices 4i..4i+3
-// here, 6i..6i+5 once written as a triangle list). A unit that draws nothing — a space, a line break,
+// The output holds one quad per UTF-16 unit of the text, so character i owns quad i (vertices 6i..6i+5
+// once written into a mesh and read as a triangle list). A unit that draws nothing — a space, a line break,
 // a tag, the second unit of a surrogate pair, a unit shaping merged into a ligature — still has its
 // quad, degenerate at the pen position. Only truncation drops quads: the units of lines below the
 // extents have none.
@@ -24,7 +24,7 @@
 #include "engine/text/LineBreaks.h"
 #include "engine/text/TextMarkup.h"
 #include "engine/text/TextShaper.h"
-#include "engine/ui/UIVertex.h"
+#include "engine/ui/MeshBuilder.h"
 
 namespace engine {
 
@@ -54,6 +54,15 @@ struct TextGenerationSettings {
   Vector2 pivot{0.5f, 0.5f};
 };
 
+// One unit's quad in pixels (y up) and its texture rectangle; degenerate (x0 == x1) when the unit
+// draws nothing.
+struct GlyphQuad {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // lower-left and upper-right corners
+  float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+  Color32 color;
+  bool drawn() const { return x0 != x1 && y0 != y1; }
+};
+
 struct UICharInfo {
   Vector2 cursorPos;  // pen position at the line's top
   float charWidth = 0;
@@ -71,10 +80,17 @@ class TextGenerator {
   // Lays the UTF-8 text out; false when there is no font. Layout is skipped when text, settings and
   // the font's atlas are as for the last call.
   bool Populate(std::string_view text, const TextGenerationSettings& settings);
-  void Invalidate() { valid_ = false; }
+  // Forgets the last layout, shaping included: the next Populate lays out from scratch.
+  void Invalidate() { valid_ = shapedValid_ = false; }
+  // Forgets only the placed quads: the next Populate breaks and places lines again but reuses the
+  // shaped text (what a change of extents costs).
+  void InvalidatePlacement() { valid_ = false; }
 
-  // Four corners per unit: upper-left, upper-right, lower-right, lower-left (texture coordinates in uv0).
-  const std::vector<UIVertex>& verts() const { return verts_; }
+  // One quad per unit with a quad (see characterCountVisible).
+  const std::vector<GlyphQuad>& quads() const { return quads_; }
+  // Appends the quads to a mesh as corners upper-left, upper-right, lower-right, lower-left (six
+  // triangle-list vertices each), at offset + corner × unitsPerPixel (z 0).
+  void FillMesh(MeshBuilder& mesh, Vector2 offset, float unitsPerPixel) const;
   const std::vector<UICharInfo>& characters() const { return chars_; }
   const std::vector<UILineInfo>& lines() const { return lines_; }
   int characterCount() const { return static_cast<int>(chars_.size()); }
@@ -112,6 +128,7 @@ class TextGenerator {
   void ShapeRun(Font& font, size_t start, size_t end, int face, int size);
   void PlaceBitmapGlyphs(const Font& font);
   FaceMetrics MetricsAt(const Font& font, int size);
+  void FindBreaks();
   void BreakLines(const TextGenerationSettings& s, bool wrap, float width);
   void Emit(const TextGenerationSettings& s, bool truncate);
   void Layout(std::string_view text, const TextGenerationSettings& s, bool wrap, bool truncate, bool emit);
@@ -127,12 +144,18 @@ class TextGenerator {
   std::vector<Line> lineSpans_;
   TextShaper shaper_;
 
-  std::vector<UIVertex> verts_;
+  std::vector<GlyphQuad> quads_;
   std::vector<UICharInfo> chars_;
   std::vector<UILineInfo> lines_;
   int visible_ = 0;
   Rect extents_;
   float preferredWidth_ = 0, preferredHeight_ = 0;
+
+  bool shapedValid_ = false;
+  std::string shapedText_;
+  std::shared_ptr<Font> shapedFont_;
+  TextGenerationSettings shapedSettings_;
+  uint32_t shapedClears_ = 0;
 
   bool valid_ = false;
   std::string lastText_;

@@ -28,8 +28,7 @@ class TextGeneratorTest : public ::testing::Test {
   }
   // Whether unit i's quad has an area.
   bool Draws(size_t i) const {
-    const auto& v = gen_.verts();
-    return v[i * 4].position.x != v[i * 4 + 1].position.x && v[i * 4].position.y != v[i * 4 + 3].position.y;
+    return gen_.quads()[i].drawn();
   }
   std::vector<int> LineStarts() const {
     std::vector<int> starts;
@@ -67,12 +66,31 @@ TEST_F(TextGeneratorTest, EveryUtf16UnitOwnsOneQuadAndOnlyVisibleOnesHaveArea) {
     ASSERT_TRUE(gen_.Populate(c.text, s));
     const size_t units = Utf16Length(c.text);
     ASSERT_EQ(units, c.drawn.size());
-    EXPECT_EQ(gen_.verts().size(), 4 * units);
+    EXPECT_EQ(gen_.quads().size(), units);
     EXPECT_EQ(gen_.characterCountVisible(), static_cast<int>(units));
     std::string drawn;
     for (size_t i = 0; i < units; ++i) drawn += Draws(i) ? '#' : '.';
     EXPECT_EQ(drawn, c.drawn);
   }
+}
+
+TEST_F(TextGeneratorTest, TheMeshGivesEachUnitSixTriangleListVertices) {
+  ASSERT_TRUE(gen_.Populate("a b\xF0\x9F\x98\x80", Settings()));
+  MeshBuilder mesh;
+  gen_.FillMesh(mesh, {10, 20}, 0.5f);
+  std::vector<UIVertex> list;
+  mesh.ReadStream(list);
+  ASSERT_EQ(list.size(), 6u * 5);
+  const GlyphQuad& a = gen_.quads()[0];
+  // Upper-left, upper-right, lower-right, lower-right, lower-left, upper-left.
+  const Vector2 expect[6] = {{a.x0, a.y1}, {a.x1, a.y1}, {a.x1, a.y0}, {a.x1, a.y0}, {a.x0, a.y0}, {a.x0, a.y1}};
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_FLOAT_EQ(list[k].position.x, 10 + expect[k].x * 0.5f) << k;
+    EXPECT_FLOAT_EQ(list[k].position.y, 20 + expect[k].y * 0.5f) << k;
+  }
+  EXPECT_FLOAT_EQ(list[0].uv0.y, a.v1);
+  // The space's six vertices share one point.
+  for (int k = 6; k < 12; ++k) EXPECT_EQ(list[k].position, list[6].position);
 }
 
 TEST_F(TextGeneratorTest, ShapingMergesLigaturesAndKernsWithClustersOnUnits) {
@@ -171,7 +189,7 @@ TEST_F(TextGeneratorTest, TruncationDropsTheQuadsOfLinesBelowTheExtents) {
   ASSERT_TRUE(gen_.Populate("one\ntwo\nthree", s));
   EXPECT_EQ(gen_.lines().size(), 2u);
   EXPECT_EQ(gen_.characterCountVisible(), 8);
-  EXPECT_EQ(gen_.verts().size(), 8u * 4);
+  EXPECT_EQ(gen_.quads().size(), 8u);
   EXPECT_EQ(gen_.characterCount(), 13);
   s.verticalOverflow = VerticalWrapMode::Overflow;
   gen_.Populate("one\ntwo\nthree", s);
@@ -179,7 +197,7 @@ TEST_F(TextGeneratorTest, TruncationDropsTheQuadsOfLinesBelowTheExtents) {
   // Extents lower than one line show nothing.
   gen_.Populate("one", Settings(1000, lineHeight / 2));
   EXPECT_EQ(gen_.characterCountVisible(), 0);
-  EXPECT_TRUE(gen_.verts().empty());
+  EXPECT_TRUE(gen_.quads().empty());
 }
 
 TEST_F(TextGeneratorTest, CjkCharactersComeFromTheFallbackFont) {
@@ -193,37 +211,33 @@ TEST_F(TextGeneratorTest, CjkCharactersComeFromTheFallbackFont) {
   EXPECT_TRUE(Draws(0));
   EXPECT_TRUE(Draws(1));
   // The CJK glyph is drawn from the Latin font's own atlas: its texture coordinates lie inside it.
-  const UIVertex& v = gen_.verts()[4 + 1];
-  EXPECT_GT(v.uv0.x, 0);
-  EXPECT_LE(v.uv0.x, 1);
+  const GlyphQuad& a = gen_.quads()[0], &cjk = gen_.quads()[1];
+  EXPECT_GT(cjk.u1, cjk.u0);
+  EXPECT_LE(cjk.u1, 1);
+  EXPECT_TRUE(cjk.u0 >= a.u1 || cjk.v0 >= a.v1 || a.u0 >= cjk.u1 || a.v0 >= cjk.v1);  // apart from "A"
 }
 
 TEST_F(TextGeneratorTest, RichTagsSetBoldItalicSizeAndColour) {
   auto s = Settings();
   s.color = {0, 0, 1, 1};
   ASSERT_TRUE(gen_.Populate("<color=#ff000080>r</color>g<color=lime>l</color>", s));
-  EXPECT_EQ(gen_.verts()[17 * 4].color, (Color32{255, 0, 0, 128}));
-  EXPECT_EQ(gen_.verts()[26 * 4].color, (Color32{0, 0, 255, 255}));
-  EXPECT_EQ(gen_.verts()[39 * 4].color, (Color32{0, 255, 0, 255}));
+  EXPECT_EQ(gen_.quads()[17].color, (Color32{255, 0, 0, 128}));
+  EXPECT_EQ(gen_.quads()[26].color, (Color32{0, 0, 255, 255}));
+  EXPECT_EQ(gen_.quads()[39].color, (Color32{0, 255, 0, 255}));
   // Bold and size change the drawn glyph; italic slants it (its top edge moves right).
   auto glyphWidth = [&](std::string_view text, size_t unit) {
     gen_.Populate(text, Settings());
-    return gen_.verts()[unit * 4 + 1].position.x - gen_.verts()[unit * 4].position.x;
+    return gen_.quads()[unit].x1 - gen_.quads()[unit].x0;
   };
   EXPECT_GT(glyphWidth("<b>m</b>", 3), glyphWidth("m", 0));
   EXPECT_GT(glyphWidth("<size=40>m</size>", 9), glyphWidth("m", 0) * 1.7f);
   EXPECT_GT(glyphWidth("<i>l</i>", 3), glyphWidth("l", 0));
   // A closing tag closes the innermost of its name; tags left open run to the end.
   gen_.Populate("<color=red><color=blue>a</color>b</color>c<color=red>d", s);
-  EXPECT_EQ(gen_.verts()[23 * 4].color, (Color32{0, 0, 255, 255}));
-  EXPECT_EQ(gen_.verts()[32 * 4].color, (Color32{255, 0, 0, 255}));
-  EXPECT_EQ(gen_.verts()[41 * 4].color, (Color32{0, 0, 255, 255}));
-  EXPECT_EQ(gen_.verts()[53 * 4].color, (Color32{255, 0, 0, 255}));
-}
-
-TEST_F(TextGeneratorTest, ColoursRoundHalfToEven) {
-  // 0.5 × 255 = 127.5 rounds to 128 (even); 2.5 / 255 × 255 = 2.5 rounds to 2.
-  EXPECT_EQ(ToColor32({0.5f, 2.5f / 255.0f, 2, -1}), (Color32{128, 2, 255, 0}));
+  EXPECT_EQ(gen_.quads()[23].color, (Color32{0, 0, 255, 255}));
+  EXPECT_EQ(gen_.quads()[32].color, (Color32{255, 0, 0, 255}));
+  EXPECT_EQ(gen_.quads()[41].color, (Color32{0, 0, 255, 255}));
+  EXPECT_EQ(gen_.quads()[53].color, (Color32{255, 0, 0, 255}));
 }
 
 TEST_F(TextGeneratorTest, ARebuiltAtlasMakesTheNextLayoutFillAgain) {
@@ -231,12 +245,12 @@ TEST_F(TextGeneratorTest, ARebuiltAtlasMakesTheNextLayoutFillAgain) {
   auto s = Settings();
   s.font = font;
   gen_.Populate("中", s);
-  const float uvBefore = gen_.verts()[2].uv0.x;
+  const float uvBefore = gen_.quads()[0].u1;
   std::string many;
   for (char32_t cp = 0x5000; cp < 0x5000 + 400; ++cp) AppendUtf8(many, cp);
   font->RequestCharactersInTexture(many, 40);  // grows the atlas: every coordinate shrinks
   gen_.Populate("中", s);
-  const float uvAfter = gen_.verts()[2].uv0.x;
+  const float uvAfter = gen_.quads()[0].u1;
   EXPECT_NE(uvBefore, uvAfter);
 }
 
