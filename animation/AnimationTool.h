@@ -19,7 +19,7 @@ namespace redoubt {
 class ScaleAnimation;
 
 class AnimationTool : public TrunkAnimation, public ISington {
-  REDOUBT_CLASS(AnimationTool, TrunkAnimation)
+  REDOUBT_HOST_CLASS(AnimationTool, TrunkAnimation)
  public:
   template <class D>
   static void Declare(D&) {}

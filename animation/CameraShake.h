@@ -11,7 +11,7 @@
 namespace redoubt {
 
 class CameraShake : public engine::Component {
-  REDOUBT_CLASS(CameraShake, engine::Component)
+  REDOUBT_HOST_CLASS(CameraShake, engine::Component)
  public:
   template <class D>
   static void Declare(D&) {}

@@ -20,7 +20,7 @@ struct CurveItem {
 };
 
 class CurveManager : public engine::Component {
-  REDOUBT_CLASS(CurveManager, engine::Component)
+  REDOUBT_HOST_CLASS(CurveManager, engine::Component)
  public:
   template <class D>
   static void Declare(D&) {}

@@ -6,7 +6,7 @@
 
 #include "app/Commands.h"
 #include "resources/ContentTools.h"
-#include "startup/HostSetup.h"
+#include "startup/HostClasses.h"
 
 namespace app {
 namespace {
@@ -19,8 +19,7 @@ struct BundleOptions {
 };
 
 int Bundle(const BundleOptions& o) {
-  redoubt::InstallHost();  // template and serialised-asset classes are checked against their declarations
-  redoubt::RegisterResourceClasses();
+  redoubt::InstallClassLists();  // templates and serialised assets are checked against every declared class
   redoubt::BundleSources sources{o.name, {o.files.begin(), o.files.end()}, o.depends};
   std::string error;
   const auto written = redoubt::BuildBundle(sources, o.output, &error);

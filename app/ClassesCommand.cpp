@@ -1,24 +1,40 @@
-// `redoubt classes`: lists every declared class with its base and members.
+// `redoubt classes`: every folder's class list, each class with its base and members.
 #include <cstdio>
 #include <string>
 
 #include "app/Commands.h"
-#include "engine/ClassDecl.h"
+#include "engine/ClassList.h"
 #include "startup/BootScene.h"
 
 namespace app {
 
 namespace {
+void Print(std::string_view s) { std::printf("%.*s", static_cast<int>(s.size()), s.data()); }
+
 void AddClassesCommand(CLI::App& app, Action& run) {
-  CLI::App* cmd = app.add_subcommand("classes", "List the declared classes and their members");
+  CLI::App* cmd = app.add_subcommand("classes", "List every declared class, folder by folder, with its members");
   cmd->callback([&run] {
     run = [] {
       redoubt::InstallGame();
-      for (const engine::ClassInfo* info : engine::ClassRegistry::All()) {
-        std::printf("%.*s", static_cast<int>(info->name.size()), info->name.data());
-        if (info->base) std::printf(" : %.*s", static_cast<int>(info->base->name.size()), info->base->name.data());
+      for (const engine::ClassList* list : engine::ClassLists::Installed()) {
+        std::printf("# ");
+        Print(list->folder);
         std::printf("\n");
-        for (auto& m : engine::ClassDescriber::Describe(*info)) std::printf("  %-18s %s\n", m.kind.c_str(), m.name.c_str());
+        for (const engine::ClassList::Entry& e : list->classes) {
+          Print(e.info->name);
+          if (e.info->base) {
+            std::printf(" : ");
+            Print(e.info->base->name);
+          }
+          if (!e.info->scriptVisible) std::printf("  (host only)");
+          std::printf("\n");
+          for (auto& m : engine::ClassDescriber::Describe(*e.info)) std::printf("  %-26s %s\n", m.kind.c_str(), m.name.c_str());
+        }
+        for (const engine::EnumInfo& en : list->enums) {
+          std::printf("enum ");
+          Print(en.name);
+          std::printf("\n");
+        }
       }
       return 0;
     };

@@ -9,6 +9,7 @@
 #include "resources/ContentTools.h"
 #include "resources/FileUtils.h"
 #include "resources/PackageBuilder.h"
+#include "startup/HostClasses.h"
 
 namespace app {
 namespace {
@@ -19,7 +20,7 @@ struct PackageCommandOptions {
 
 int Package(const PackageCommandOptions& o) {
   LoadSettings(o.settings);
-  redoubt::RegisterResourceClasses();
+  redoubt::InstallClassLists();
   redoubt::PackageOptions options;
   options.source = o.source;
   options.output = o.output;

@@ -23,7 +23,7 @@
 #include <memory>
 #include <string>
 
-#include "bind/Class.h"
+#include "bind/ClassList.h"
 #include "bind/LuaServer.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -143,8 +143,8 @@ int RawNew(lua_State* L) {
   return 1;
 }
 
-void ExportBench(lua_State* L) {
-  bind::Export<BenchMath, BenchCounter, BenchLeaf>(L);
+// The hand-written baselines, put into one state.
+void ExportRaw(lua_State* L) {
   // Methods the usual way: __index is the methods table.
   luaL_newmetatable(L, "RawCounter");
   lua_newtable(L);
@@ -176,7 +176,7 @@ void ExportBench(lua_State* L) {
 // One engine, a server per object form and the objects every benchmark uses.
 struct Rig {
   Rig() {
-    bind::AddExportList(&ExportBench);
+    bind::InstallClasses<BenchMath, BenchCounter, BenchLeaf>();
     auto* go = engine::GameObject::Create("bench");
     counter = go->AddComponent<BenchCounter>();
     leaf = go->AddComponent<BenchLeaf>();
@@ -184,6 +184,7 @@ struct Rig {
       bind::LuaServer& lua = servers[cdata];
       lua.Init({.nilComparableObjects = cdata == 1});
       lua_State* L = lua.state();
+      ExportRaw(L);
       lua.RunString("c = GameObject.Find('bench'):GetComponent(BenchCounter); leaf = c.gameObject:GetComponent(BenchLeaf)");
       PushRaw(L, counter);
       lua_setglobal(L, "raw");

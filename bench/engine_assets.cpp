@@ -20,6 +20,7 @@
 #include <random>
 #include <thread>
 
+#include "engine/ClassList.h"
 #include "engine/AssetBundle.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -150,7 +151,7 @@ void Instantiate_Baseline(benchmark::State& state) {
 }
 
 void Instantiate_Template(benchmark::State& state) {
-  engine::AuthoredClasses::Add<BenchLabel>();
+  engine::InstallClasses<BenchLabel>();
   engine::Engine engine(std::make_unique<engine::ManualClock>());
   auto tmpl = engine::ObjectTemplate::Parse(TemplateJson(), "list", {});
   if (!tmpl) {
@@ -161,7 +162,7 @@ void Instantiate_Template(benchmark::State& state) {
 }
 
 void Instantiate_LiveCopy(benchmark::State& state) {
-  engine::AuthoredClasses::Add<BenchLabel>();
+  engine::InstallClasses<BenchLabel>();
   engine::Engine engine(std::make_unique<engine::ManualClock>());
   auto tmpl = engine::ObjectTemplate::Parse(TemplateJson(), "list", {});
   engine::GameObject* original = tmpl ? tmpl->Instantiate() : nullptr;

@@ -1,6 +1,6 @@
 // Registration: the one class declaration (engine/ClassDecl.h) made into a Lua type.
 //
-//   bind::Export<GameObject, Transform, Packet>(L);   // each folder exports its classes like this
+//   bind::Export<GameObject, Transform, Packet>(L);   // a class list exports its classes like this
 //   bind::ExportEnum(L, engine::DeclareEnum<KeyCode>("KeyCode", {...}));
 //
 // For a class T this makes the global type table `T` (static functions, static properties, every
@@ -8,8 +8,7 @@
 // instances (methods, properties and fields by name). The base is exported first and its members are
 // copied into T's lookup tables, so an inherited member costs what a declared one does. Each bound
 // member is a C closure whose function is instantiated for the member pointer: the call is direct.
-// Internal to the binding layer (pulls in the Lua C API); export lists live in each folder's
-// <Folder>Exports.cpp.
+// Internal to the binding layer (pulls in the Lua C API); class lists (bind/ClassList.h) use it.
 #pragma once
 
 #include <string_view>

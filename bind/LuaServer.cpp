@@ -2,7 +2,8 @@
 
 #include <stdexcept>
 
-#include "bind/EngineExports.h"
+#include "bind/ClassList.h"
+#include "bind/EngineClasses.h"
 #include "bind/Lua.h"
 #include "bind/Prelude.lua.h"
 #include "bind/Value.h"
@@ -11,26 +12,26 @@
 namespace bind {
 
 // ---------------------------------------------------------------------------------------------------
-// Process-wide loader and export lists
+// Process-wide loader
 // ---------------------------------------------------------------------------------------------------
 namespace {
 ScriptLoader& Loader() {
   static ScriptLoader loader;
   return loader;
 }
-std::vector<ExportList>& ExportLists() {
-  static std::vector<ExportList> lists;
-  return lists;
-}
 }  // namespace
 
 void SetScriptLoader(ScriptLoader loader) { Loader() = std::move(loader); }
 void ClearScriptLoader() { Loader() = nullptr; }
 bool HasScriptLoader() { return static_cast<bool>(Loader()); }
-void AddExportList(ExportList list) {
-  for (ExportList l : ExportLists())
-    if (l == list) return;
-  ExportLists().push_back(list);
+
+void ExportInstalledLists(lua_State* L) {
+  engine::ClassLists::Install(EngineClasses());  // the engine's own types come first
+  for (const engine::ClassList* list : engine::ClassLists::Installed()) {
+    for (const engine::ClassList::Entry& e : list->classes)
+      if (e.lua) e.lua(L);
+    for (const engine::EnumInfo& info : list->enums) ExportEnum(L, info);
+  }
 }
 
 namespace {
@@ -453,8 +454,7 @@ void LuaServer::Init(const Options& options) {
   context_->cdataObjects = options.nilComparableObjects;
   luaL_openlibs(L);
   InstallRuntime(L, *context_);
-  ExportEngine(L);
-  for (ExportList list : ExportLists()) list(L);
+  ExportInstalledLists(L);
 }
 
 bool LuaServer::running() const { return context_ && !context_->closed; }

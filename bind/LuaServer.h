@@ -1,8 +1,8 @@
-// The Lua server: owns the main Lua state of the game, registers every export list when it starts,
+// The Lua server: owns the main Lua state of the game, exports every installed class list when it starts,
 // runs chunks and strings, drives script coroutines on the frame loop, and closes cleanly.
 //
 //   bind::LuaServer lua;
-//   lua.Init();                                   // state, prelude, every export list
+//   lua.Init();                                   // state, prelude, every installed class list
 //   bind::SetScriptLoader([](std::string_view name) -> std::optional<engine::Bytes> { ... });
 //   lua.RunChunk(bytes, "tmp");                    // errors are reported, and returned as false
 //   lua.RunScript("launcher");                     // through the script loader
@@ -35,10 +35,7 @@ void SetScriptLoader(ScriptLoader loader);
 void ClearScriptLoader();
 bool HasScriptLoader();
 
-// Export lists: functions that register a folder's classes into a state (see bind/Class.h).
-using ExportList = void (*)(lua_State*);
-// Adds a list that every server registers when it starts (after the engine's own list).
-void AddExportList(ExportList list);
+// Every server exports the classes of the installed class lists (engine/ClassList.h) when it starts.
 
 class LuaServer {
  public:
@@ -52,7 +49,7 @@ class LuaServer {
     // are userdata (faster where the JIT compiler is off; scripts then test with IsNull).
     bool nilComparableObjects = true;
   };
-  // Creates the state and registers the prelude, the engine exports and every added export list.
+  // Creates the state and registers the prelude, and every installed class list.
   void Init() { Init(Options{}); }
   void Init(const Options& options);
   bool running() const;

@@ -17,7 +17,7 @@ namespace bind {
 namespace {
 // Hosts the frame tasks of script coroutines; lives as long as the state, across scene loads.
 class LuaCoroutineHost : public engine::Component {
-  REDOUBT_CLASS(LuaCoroutineHost, Component)
+  REDOUBT_HOST_CLASS(LuaCoroutineHost, Component)
  public:
   template <class D>
   static void Declare(D&) {}

@@ -196,10 +196,6 @@ Registry& Classes() {
   static Registry registry;
   return registry;
 }
-void AddBuiltins() {
-  static std::once_flag once;
-  std::call_once(once, [] { AuthoredClasses::Add<GameObject, Transform, RectTransform>(); });
-}
 }  // namespace
 
 void AuthoredClasses::AddRecord(const AuthoredClass& record) {
@@ -209,11 +205,14 @@ void AuthoredClasses::AddRecord(const AuthoredClass& record) {
 }
 
 const AuthoredClass* AuthoredClasses::Find(std::string_view name) {
-  AddBuiltins();
   Registry& r = Classes();
   std::shared_lock lock(r.mutex);
   auto it = r.byName.find(name);
-  return it == r.byName.end() ? nullptr : &it->second;  // records are never removed
+  if (it != r.byName.end()) return &it->second;  // records are never removed
+  // The structural classes are known whatever lists are installed.
+  for (const AuthoredClass* builtin : {&RecordOf<GameObject>(), &RecordOf<Transform>(), &RecordOf<RectTransform>()})
+    if (builtin->info->name == name) return builtin;
+  return nullptr;
 }
 
 const AuthoredClass* AuthoredClasses::Find(const ClassInfo& info) { return Find(info.name); }

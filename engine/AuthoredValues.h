@@ -18,9 +18,9 @@
 // naming the place. The same pass without a target (nullptr) only checks, so a template is checked
 // once when it is loaded and its instances cannot fail halfway.
 //
-// Classes that templates and serialised assets name must be added with AuthoredClasses::Add<T...>()
-// before loading (it also adds them to ClassRegistry). Registration belongs to start-up on the frame
-// loop; lookups are safe from the loading workers.
+// Classes that templates and serialised assets name are the Object-derived classes of the installed
+// class lists (engine/ClassList.h). Installing belongs to start-up on the frame loop; lookups are safe
+// from the loading workers.
 #pragma once
 
 #include <cstdint>
@@ -245,7 +245,7 @@ class AuthoredSetter {
     auto v = values_.Member(name);
     if (!v) return;
     used_.push_back(name);
-    if constexpr (Authorable<V>()) {
+    if constexpr (!std::is_const_v<V> && Authorable<V>()) {
       if (target_) {
         Read(*v, target_->*M);
       } else {
@@ -259,7 +259,7 @@ class AuthoredSetter {
 
   template <auto Get, auto Set>
   void property(std::string_view name) {
-    if constexpr (!std::is_same_v<decltype(Set), std::nullptr_t>) {
+    if constexpr (std::is_member_function_pointer_v<decltype(Set)>) {
       using V = typename SetterArg<decltype(Set)>::type;
       auto v = values_.Member(name);
       if (!v) return;
@@ -407,7 +407,7 @@ class AuthoredGetter {
   }
   template <auto Get, auto Set>
   void property(std::string_view name) {
-    if constexpr (!std::is_same_v<decltype(Set), std::nullptr_t>) {
+    if constexpr (std::is_member_function_pointer_v<decltype(Set)> && std::is_member_function_pointer_v<decltype(Get)>) {
       using V = typename SetterArg<decltype(Set)>::type;
       using Got = decltype((std::declval<T&>().*Get)());
       // Written only when what the getter gives is what the setter takes.
@@ -453,33 +453,31 @@ struct AuthoredClass {
   void (*write)(const Object& source, AuthoredWriter& writer) = nullptr;
 };
 
+// Filled from the installed class lists (engine/ClassList.h).
 class AuthoredClasses {
  public:
-  template <class... T>
-  static void Add() {
-    (AddOne<T>(), ...);
-  }
-  static const AuthoredClass* Find(std::string_view name);
-  static const AuthoredClass* Find(const ClassInfo& info);
-
- private:
+  // The record of T, made once per class.
   template <class T>
-  static void AddOne() {
-    ClassRegistry::Add<T>();
-    AuthoredClass record;
-    record.info = &ClassOf<T>();
-    record.apply = [](Object* target, const AuthoredValue& values) {
-      authored::ApplyAll<T>(static_cast<T*>(target), values);
-    };
-    record.write = [](const Object& source, AuthoredWriter& writer) {
-      authored::WriteAll(writer, static_cast<const T&>(source));
-    };
-    if constexpr (!std::is_base_of_v<Component, T> && !std::is_base_of_v<GameObject, T> &&
-                  std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
-      record.create = []() -> std::shared_ptr<Object> { return std::make_shared<T>(); };
-    AddRecord(record);
+  static const AuthoredClass& RecordOf() {
+    static const AuthoredClass record = [] {
+      AuthoredClass r;
+      r.info = &ClassOf<T>();
+      r.apply = [](Object* target, const AuthoredValue& values) {
+        authored::ApplyAll<T>(static_cast<T*>(target), values);
+      };
+      r.write = [](const Object& source, AuthoredWriter& writer) {
+        authored::WriteAll(writer, static_cast<const T&>(source));
+      };
+      if constexpr (!std::is_base_of_v<Component, T> && !std::is_base_of_v<GameObject, T> &&
+                    std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
+        r.create = []() -> std::shared_ptr<Object> { return std::make_shared<T>(); };
+      return r;
+    }();
+    return record;
   }
   static void AddRecord(const AuthoredClass& record);
+  static const AuthoredClass* Find(std::string_view name);
+  static const AuthoredClass* Find(const ClassInfo& info);
 };
 
 }  // namespace engine

@@ -17,14 +17,17 @@
 //
 // The visitor interface (every visitor provides these; unused ones may be empty):
 //   field<&T::m>(name)                  a data member, read and written by name
-//   property<&T::get, &T::set>(name)     accessor pair; pass nullptr as setter for read-only
+//   property<&T::get, &T::set>(name)     accessor pair; nullptr as setter for read-only, as getter for
+//                                        write-only; plain (static) functions make a static property
 //   method<&T::f>(name)                  an instance member function
 //   function<&T::f>(name)                a static function, called on the class table
 //   staticField<&T::s>(name)             a static variable
 //   overloads<&T::f, &T::g>(name)        alternatives told apart by argument types
 //   constructor<Args...>()               a public constructor for scripts
 //
-// Enumerations are declared apart with DeclareEnum (a table of named numbers).
+// Enumerations are declared apart with DeclareEnum (a table of named numbers). A class that scripts
+// must not see is declared with REDOUBT_HOST_CLASS / REDOUBT_HOST_PLAIN_CLASS instead. Every declared
+// class is listed once in its folder's class list (engine/ClassList.h).
 #pragma once
 
 #include <cstdint>
@@ -37,6 +40,7 @@
 
 namespace engine {
 
+class Object;
 class GameObject;
 class Component;
 
@@ -47,6 +51,8 @@ struct ClassInfo {
   int depth = 0;                                  // 0 for a root class
   Component* (*addComponent)(GameObject&) = nullptr;  // set for concrete components
   void (*describe)(class ClassDescriber&) = nullptr;
+  bool scriptVisible = true;  // false for host-only classes (REDOUBT_HOST_CLASS): never exported to Lua
+  bool object = false;        // derived from Object (scene objects, components, assets)
 
   bool IsA(const ClassInfo& other) const {
     for (const ClassInfo* c = this; c; c = c->base)
@@ -89,37 +95,52 @@ const ClassInfo& ClassOf() {
       };
     }
     i.describe = [](ClassDescriber& d) { T::Declare(d); };
+    i.scriptVisible = T::kScriptVisible;
+    i.object = std::is_base_of_v<Object, T>;
     return i;
   }();
   return info;
 }
 
 // Registry of classes by name, for creating components named in templates and for tools.
+// Filled from the installed class lists (engine/ClassList.h).
 class ClassRegistry {
  public:
-  template <class... T>
-  static void Add() { (AddInfo(ClassOf<T>()), ...); }
   static void AddInfo(const ClassInfo& info);
   static const ClassInfo* Find(std::string_view name);
   static std::vector<const ClassInfo*> All();
 };
 
+// A property is static when its accessors are plain functions; nullptr stands for a missing accessor.
+template <auto Get, auto Set>
+constexpr bool kStaticProperty = !std::is_member_function_pointer_v<decltype(Get)> && !std::is_member_function_pointer_v<decltype(Set)>;
+
+// The kind names the describer, `redoubt classes` and the Lua surface test use.
+template <auto Get, auto Set>
+constexpr const char* PropertyKind() {
+  constexpr bool kRead = !std::is_same_v<decltype(Get), std::nullptr_t>;
+  constexpr bool kWrite = !std::is_same_v<decltype(Set), std::nullptr_t>;
+  static_assert(kRead || kWrite, "a property needs a getter or a setter");
+  if constexpr (kStaticProperty<Get, Set>) return kRead && kWrite ? "static property" : kRead ? "static readonly property" : "static writeonly property";
+  else return kRead && kWrite ? "property" : kRead ? "readonly property" : "writeonly property";
+}
+
 // Lists the declared members of a class, for debugging output and tools.
 class ClassDescriber {
  public:
   struct Member {
-    std::string kind;  // field, property, readonly property, method, function, static field, overloads, constructor
+    std::string kind;  // see MemberKind
     std::string name;
   };
   std::vector<Member> members;
 
   template <auto M> void field(std::string_view name) { add("field", name); }
-  template <auto Get, auto Set> void property(std::string_view name) {
-    add(std::is_same_v<decltype(Set), std::nullptr_t> ? "readonly property" : "property", name);
-  }
+  template <auto Get, auto Set> void property(std::string_view name) { add(PropertyKind<Get, Set>(), name); }
   template <auto M> void method(std::string_view name) { add("method", name); }
   template <auto F> void function(std::string_view name) { add("function", name); }
-  template <auto S> void staticField(std::string_view name) { add("static field", name); }
+  template <auto S> void staticField(std::string_view name) {
+    add(std::is_const_v<std::remove_pointer_t<decltype(S)>> ? "static readonly field" : "static field", name);
+  }
   template <auto... F> void overloads(std::string_view name) { add("overloads", name); }
   template <class... Args> void constructor() { add("constructor", ""); }
 
@@ -150,22 +171,30 @@ EnumInfo DeclareEnum(std::string_view name, std::initializer_list<std::pair<std:
 
 // Inside a class body: names the class and its declared base (void for none). Object-derived classes
 // also get GetClass(), which answers with the dynamic class.
-#define REDOUBT_CLASS(Name, BaseName)                                             \
+#define REDOUBT_CLASS_WITH(Name, BaseName, Visible)                               \
  public:                                                                          \
   using Self = Name;                                                              \
   using Super = BaseName;                                                         \
   static constexpr std::string_view kClassName = #Name;                          \
+  static constexpr bool kScriptVisible = Visible;                                \
   static const ::engine::ClassInfo& StaticClass() { return ::engine::ClassOf<Name>(); } \
   const ::engine::ClassInfo& GetClass() const override { return StaticClass(); } \
                                                                                   \
  private:
 
 // The same for classes outside the object hierarchy (static toolboxes, value-like classes).
-#define REDOUBT_PLAIN_CLASS(Name)                                                 \
+#define REDOUBT_PLAIN_CLASS_WITH(Name, Visible)                                   \
  public:                                                                          \
   using Self = Name;                                                              \
   using Super = void;                                                             \
   static constexpr std::string_view kClassName = #Name;                          \
+  static constexpr bool kScriptVisible = Visible;                                \
   static const ::engine::ClassInfo& StaticClass() { return ::engine::ClassOf<Name>(); } \
                                                                                   \
  private:
+
+#define REDOUBT_CLASS(Name, BaseName) REDOUBT_CLASS_WITH(Name, BaseName, true)
+#define REDOUBT_PLAIN_CLASS(Name) REDOUBT_PLAIN_CLASS_WITH(Name, true)
+// Classes the host uses but scripts never see: registered and authored, never exported to Lua.
+#define REDOUBT_HOST_CLASS(Name, BaseName) REDOUBT_CLASS_WITH(Name, BaseName, false)
+#define REDOUBT_HOST_PLAIN_CLASS(Name) REDOUBT_PLAIN_CLASS_WITH(Name, false)

@@ -11,8 +11,8 @@
 namespace engine {
 namespace {
 Engine* current = nullptr;
-std::vector<std::function<void()>>& StartupHooks() {
-  static std::vector<std::function<void()>> hooks;
+std::vector<void (*)()>& StartupHooks() {
+  static std::vector<void (*)()> hooks;
   return hooks;
 }
 }  // namespace
@@ -51,7 +51,10 @@ Engine& Engine::Current() {
 
 Engine* Engine::TryCurrent() { return current; }
 
-void Engine::AddStartupHook(std::function<void()> hook) { StartupHooks().push_back(std::move(hook)); }
+void Engine::AddStartupHook(void (*hook)()) {
+  auto& hooks = StartupHooks();
+  if (std::find(hooks.begin(), hooks.end(), hook) == hooks.end()) hooks.push_back(hook);
+}
 
 void Engine::AdvanceTime() {
   double now = clock_->Now();

@@ -65,7 +65,7 @@ class Engine {
   void AddAfterUpdateHook(std::function<void()> hook) { afterUpdate_.push_back(std::move(hook)); }
   void AddCanvasRebuildHook(std::function<void()> hook) { canvasRebuild_.push_back(std::move(hook)); }
   // Runs once, after the first scene has loaded (before that frame's updates).
-  static void AddStartupHook(std::function<void()> hook);
+  static void AddStartupHook(void (*hook)());  // a hook added twice runs once
 
   // Application notifications to every active, enabled component.
   void SendApplicationPause(bool paused);

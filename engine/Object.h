@@ -40,6 +40,7 @@ class Object {
   using Self = Object;
   using Super = void;
   static constexpr std::string_view kClassName = "Object";
+  static constexpr bool kScriptVisible = true;
   static const ClassInfo& StaticClass() { return ClassOf<Object>(); }
   virtual const ClassInfo& GetClass() const { return StaticClass(); }
 

@@ -60,6 +60,11 @@ const ClassInfo& TransformClass(const Node& node) {
   return node.rect ? RectTransform::StaticClass() : Transform::StaticClass();
 }
 
+// The structural classes are always authored, installed lists or not.
+const AuthoredClass* TransformRecord(const Node& node) {
+  return node.rect ? &AuthoredClasses::RecordOf<RectTransform>() : &AuthoredClasses::RecordOf<Transform>();
+}
+
 // Whether the object an id names can stand for a reference of class `want`.
 bool Fits(const IdTarget& t, const ClassInfo& want) {
   if (t.component >= 0) {
@@ -126,7 +131,7 @@ class Parser {
       if (it.key() == "class") {
         std::string name = Text(it.value(), at);
         component.cls = AuthoredClasses::Find(name);
-        if (!component.cls) Fail(at, "unknown class '" + name + "' (not added to AuthoredClasses)");
+        if (!component.cls) Fail(at, "unknown class '" + name + "' (in no installed class list)");
         if (!component.cls->info->addComponent || component.cls->info->IsA(Transform::StaticClass()))
           Fail(at, "'" + name + "' cannot be added as a component");
       } else if (it.key() == "id") {
@@ -188,9 +193,9 @@ class CheckContext : public AuthoredContext {
 };
 
 void Parser::CheckValues(const Node& node, const std::string& where, AuthoredContext& context) {
-  if (node.values) AuthoredClasses::Find(GameObject::StaticClass())->apply(nullptr, AuthoredValue(node.values, &context, where));
+  if (node.values) AuthoredClasses::RecordOf<GameObject>().apply(nullptr, AuthoredValue(node.values, &context, where));
   if (node.transform)
-    AuthoredClasses::Find(TransformClass(node))->apply(nullptr, AuthoredValue(node.transform, &context, where + ".transform"));
+    TransformRecord(node)->apply(nullptr, AuthoredValue(node.transform, &context, where + ".transform"));
   for (size_t i = 0; i < node.components.size(); ++i)
     if (const ComponentSpec& c = node.components[i]; c.values)
       c.cls->apply(nullptr, AuthoredValue(c.values, &context, where + "." + std::string(c.cls->info->name)));
@@ -243,9 +248,9 @@ GameObject* Build(const Node& node, Transform* parent, InstanceContext& context)
 
 void Apply(const Node& node, InstanceContext& context, const std::string& where) {
   GameObject* go = context.objects.at(&node);
-  if (node.values) AuthoredClasses::Find(GameObject::StaticClass())->apply(go, AuthoredValue(node.values, &context, where));
+  if (node.values) AuthoredClasses::RecordOf<GameObject>().apply(go, AuthoredValue(node.values, &context, where));
   if (node.transform)
-    AuthoredClasses::Find(TransformClass(node))
+    TransformRecord(node)
         ->apply(go->transform(), AuthoredValue(node.transform, &context, where + ".transform"));
   for (size_t i = 0; i < node.components.size(); ++i)
     if (const ComponentSpec& c = node.components[i]; c.values)
@@ -389,7 +394,7 @@ void WriteNode(AuthoredWriter& w, const GameObject& go, LiveReferences& refs) {
     const Component& c = *go.components()[i];
     const AuthoredClass* cls = AuthoredClasses::Find(c.GetClass());
     if (!cls || !cls->write)
-      throw AuthoredError("'" + std::string(c.GetClass().name) + "' was not added to AuthoredClasses");
+      throw AuthoredError("'" + std::string(c.GetClass().name) + "' is in no installed class list");
     w.BeginObject();
     WriteKey(w, "class", std::string(c.GetClass().name));
     WriteKey(w, "id", refs.ids.at(&c));

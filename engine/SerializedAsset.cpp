@@ -50,7 +50,7 @@ std::shared_ptr<SerializedAsset> SerializedAsset::FromJson(std::string_view json
 std::string SerializedAsset::ToJson(const SerializedAsset& asset) {
   const AuthoredClass* cls = AuthoredClasses::Find(asset.GetClass());
   if (!cls || !cls->write)
-    throw AuthoredError("'" + std::string(asset.GetClass().name) + "' was not added to AuthoredClasses");
+    throw AuthoredError("'" + std::string(asset.GetClass().name) + "' is in no installed class list");
   AuthoredWriter writer;
   writer.BeginObject();
   writer.Key("class");

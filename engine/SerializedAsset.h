@@ -1,6 +1,6 @@
 // The base of assets that hold authored data (configuration tables, manifests, sprite lists).
 //
-// A derived host class declares its fields once and is added with AuthoredClasses::Add<T>(); its
+// A derived host class declares its fields once and is listed in its folder's class list; its
 // assets are JSON documents {"class": "<name>", "values": {...}} read through that declaration, and
 // ToJson writes one back in the same form (the content tools build assets this way). FromJson is
 // safe on the loading workers.

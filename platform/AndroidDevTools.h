@@ -12,7 +12,7 @@
 namespace redoubt {
 
 class AndroidDevTools {
-  REDOUBT_PLAIN_CLASS(AndroidDevTools)
+  REDOUBT_HOST_PLAIN_CLASS(AndroidDevTools)
  public:
   template <class D>
   static void Declare(D&) {}

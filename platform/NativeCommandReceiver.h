@@ -17,7 +17,7 @@
 namespace redoubt {
 
 class NativeCommandReceiver : public engine::Component, public NativeMessageReceiver {
-  REDOUBT_CLASS(NativeCommandReceiver, engine::Component)
+  REDOUBT_HOST_CLASS(NativeCommandReceiver, engine::Component)
  public:
   template <class D>
   static void Declare(D& d) {

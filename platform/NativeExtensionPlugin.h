@@ -7,7 +7,7 @@
 namespace redoubt {
 
 class NativeExtensionPlugin : public NativeExtension {
-  REDOUBT_CLASS(NativeExtensionPlugin, NativeExtension)
+  REDOUBT_HOST_CLASS(NativeExtensionPlugin, NativeExtension)
  public:
   template <class D>
   static void Declare(D&) {}

@@ -1,5 +1,5 @@
-// Adds the platform classes to the class registry, and those that assets and templates name to the
-// authored classes. Idempotent; frame loop.
+// Installs the platform folder's class list (with the engine's, whose components its templates
+// use). Idempotent; frame loop.
 #pragma once
 
 namespace redoubt {

@@ -29,7 +29,7 @@ struct AttributionStandIn {
 // Ready `kReadyFrames` frames after Start, as an ad network reports from its own initialisation.
 // A persistent service, so a restart in between does not lose the report.
 class AdsStandIn : public engine::Component, public ISington {
-  REDOUBT_CLASS(AdsStandIn, engine::Component)
+  REDOUBT_HOST_CLASS(AdsStandIn, engine::Component)
  public:
   template <class D>
   static void Declare(D&) {}

@@ -11,7 +11,7 @@
 namespace redoubt {
 
 class TovrimaSDKAutoInit : public engine::SerializedAsset {
-  REDOUBT_CLASS(TovrimaSDKAutoInit, engine::SerializedAsset)
+  REDOUBT_HOST_CLASS(TovrimaSDKAutoInit, engine::SerializedAsset)
  public:
   template <class D>
   static void Declare(D& d) {

@@ -13,7 +13,7 @@ enum class AdjustEnvironment { Sandbox = 0, Production = 1 };
 
 // Attribution: started here with the Android token, or left to the scripts to start by hand.
 class TovrimaSDK_AdjustAutoInit : public TovrimaSDKAutoInit {
-  REDOUBT_CLASS(TovrimaSDK_AdjustAutoInit, TovrimaSDKAutoInit)
+  REDOUBT_HOST_CLASS(TovrimaSDK_AdjustAutoInit, TovrimaSDKAutoInit)
  public:
   template <class D>
   static void Declare(D& d) {
@@ -32,7 +32,7 @@ class TovrimaSDK_AdjustAutoInit : public TovrimaSDKAutoInit {
 
 // Ads: ready when the ad network says so, which takes a few frames.
 class TovrimaSDK_AppLovinMAXAutoInit : public TovrimaSDKAutoInit {
-  REDOUBT_CLASS(TovrimaSDK_AppLovinMAXAutoInit, TovrimaSDKAutoInit)
+  REDOUBT_HOST_CLASS(TovrimaSDK_AppLovinMAXAutoInit, TovrimaSDKAutoInit)
  public:
   template <class D>
   static void Declare(D&) {}
@@ -41,7 +41,7 @@ class TovrimaSDK_AppLovinMAXAutoInit : public TovrimaSDKAutoInit {
 
 // Crash reports, with the Android application id (the setting "bugly_app_id_android" when empty).
 class TovrimaSDK_BuglyAutoInit : public TovrimaSDKAutoInit {
-  REDOUBT_CLASS(TovrimaSDK_BuglyAutoInit, TovrimaSDKAutoInit)
+  REDOUBT_HOST_CLASS(TovrimaSDK_BuglyAutoInit, TovrimaSDKAutoInit)
  public:
   template <class D>
   static void Declare(D& d) {
@@ -55,7 +55,7 @@ class TovrimaSDK_BuglyAutoInit : public TovrimaSDKAutoInit {
 };
 
 class TovrimaSDK_FaceBookAutoInit : public TovrimaSDKAutoInit {
-  REDOUBT_CLASS(TovrimaSDK_FaceBookAutoInit, TovrimaSDKAutoInit)
+  REDOUBT_HOST_CLASS(TovrimaSDK_FaceBookAutoInit, TovrimaSDKAutoInit)
  public:
   template <class D>
   static void Declare(D&) {}
@@ -63,7 +63,7 @@ class TovrimaSDK_FaceBookAutoInit : public TovrimaSDKAutoInit {
 };
 
 class TovrimaSDK_GooglePlayAutoInit : public TovrimaSDKAutoInit {
-  REDOUBT_CLASS(TovrimaSDK_GooglePlayAutoInit, TovrimaSDKAutoInit)
+  REDOUBT_HOST_CLASS(TovrimaSDK_GooglePlayAutoInit, TovrimaSDKAutoInit)
  public:
   template <class D>
   static void Declare(D&) {}
@@ -71,7 +71,7 @@ class TovrimaSDK_GooglePlayAutoInit : public TovrimaSDKAutoInit {
 };
 
 class TovrimaSDK_GooglePlayPayAutoInit : public TovrimaSDKAutoInit {
-  REDOUBT_CLASS(TovrimaSDK_GooglePlayPayAutoInit, TovrimaSDKAutoInit)
+  REDOUBT_HOST_CLASS(TovrimaSDK_GooglePlayPayAutoInit, TovrimaSDKAutoInit)
  public:
   template <class D>
   static void Declare(D&) {}
@@ -80,7 +80,7 @@ class TovrimaSDK_GooglePlayPayAutoInit : public TovrimaSDKAutoInit {
 
 // The maker's own login needs no start-up.
 class TovrimaSDK_RuzLoginAutoInit : public TovrimaSDKAutoInit {
-  REDOUBT_CLASS(TovrimaSDK_RuzLoginAutoInit, TovrimaSDKAutoInit)
+  REDOUBT_HOST_CLASS(TovrimaSDK_RuzLoginAutoInit, TovrimaSDKAutoInit)
  public:
   template <class D>
   static void Declare(D&) {}

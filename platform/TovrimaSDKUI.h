@@ -12,7 +12,7 @@
 namespace redoubt {
 
 class TovrimaSDKUI : public engine::Component {
-  REDOUBT_CLASS(TovrimaSDKUI, engine::Component)
+  REDOUBT_HOST_CLASS(TovrimaSDKUI, engine::Component)
  public:
   // Authored in the template; scripts do not see this class.
   template <class D>

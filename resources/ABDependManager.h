@@ -14,7 +14,7 @@ namespace redoubt {
 class AppConfigABDepends;
 
 class ABDependManager {
-  REDOUBT_PLAIN_CLASS(ABDependManager)
+  REDOUBT_HOST_PLAIN_CLASS(ABDependManager)
  public:
   template <class D>
   static void Declare(D& d) {

@@ -16,7 +16,7 @@
 namespace redoubt {
 
 class Atlas : public engine::SerializedAsset {
-  REDOUBT_CLASS(Atlas, engine::SerializedAsset)
+  REDOUBT_HOST_CLASS(Atlas, engine::SerializedAsset)
  public:
   template <class D>
   static void Declare(D& d) {

@@ -13,7 +13,7 @@
 namespace redoubt {
 
 class AtlasRelative : public engine::SerializedAsset {
-  REDOUBT_CLASS(AtlasRelative, engine::SerializedAsset)
+  REDOUBT_HOST_CLASS(AtlasRelative, engine::SerializedAsset)
  public:
   template <class D>
   static void Declare(D& d) {

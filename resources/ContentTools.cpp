@@ -238,13 +238,4 @@ fs::path BuildManifest(const ManifestSources& sources, const fs::path& outFolder
   return target;
 }
 
-void RegisterResourceClasses() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    engine::AuthoredClasses::Add<AppConfig, AtlasRelative, Atlas, DestroyAutoUnload>();
-    engine::ClassRegistry::Add<AppConfigABDepends, AppConfigABDependsItem, AppConfigCompareResult, ABCache,
-                               ABDependManager, AssetBundleManager, AssetCache, Loader, WaitForEvent>();
-  });
-}
-
 }  // namespace redoubt

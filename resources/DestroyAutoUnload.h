@@ -7,7 +7,7 @@
 namespace redoubt {
 
 class DestroyAutoUnload : public engine::Component {
-  REDOUBT_CLASS(DestroyAutoUnload, engine::Component)
+  REDOUBT_HOST_CLASS(DestroyAutoUnload, engine::Component)
  public:
   template <class D>
   static void Declare(D&) {}

@@ -35,7 +35,7 @@ class AppConfig;
 
 // One asset name in use.
 class AssetCache {
-  REDOUBT_PLAIN_CLASS(AssetCache)
+  REDOUBT_HOST_PLAIN_CLASS(AssetCache)
  public:
   template <class D>
   static void Declare(D& d) {

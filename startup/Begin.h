@@ -15,7 +15,7 @@
 namespace redoubt {
 
 class Begin : public engine::Component {
-  REDOUBT_CLASS(Begin, engine::Component)
+  REDOUBT_HOST_CLASS(Begin, engine::Component)
  public:
   template <class D>
   static void Declare(D&) {}

@@ -1,28 +1,17 @@
 #include "startup/BootScene.h"
 
-#include "engine/AuthoredValues.h"
 #include "engine/Camera.h"
 #include "engine/EventSystem.h"
 #include "engine/GameObject.h"
-#include "map/MapClasses.h"
-#include "platform/PlatformClasses.h"
-#include "platform/TovrimaUserCenter.h"
-#include "resources/ContentTools.h"
 #include "startup/Begin.h"
+#include "startup/HostClasses.h"
 #include "startup/HostSetup.h"
-#include "startup/SLuaEntry.h"
-#include "startup/ShowVersionText.h"
 
 namespace redoubt {
 
 void InstallGame() {
   InstallHost();
-  RegisterResourceClasses();
-  RegisterPlatformClasses();
-  RegisterMapClasses();
-  engine::AuthoredClasses::Add<TovrimaUserCenter>();
-  engine::ClassRegistry::Add<Begin, ShowVersionText, SLuaEntry, engine::Camera, engine::EventSystem>();
-  InstallLuaExports();
+  InstallClassLists();
 }
 
 void RegisterBootScene(engine::Engine& engine, std::function<void()> onBuild) {

@@ -6,7 +6,7 @@
 namespace redoubt {
 
 class DevelopmentTips : public engine::Component {
-  REDOUBT_CLASS(DevelopmentTips, engine::Component)
+  REDOUBT_HOST_CLASS(DevelopmentTips, engine::Component)
  public:
   template <class D>
   static void Declare(D&) {}

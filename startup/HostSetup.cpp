@@ -1,20 +1,15 @@
 #include "startup/HostSetup.h"
 
+#include "bind/EngineClasses.h"
 #include "engine/Engine.h"
-#include "engine/GameObject.h"
-#include "engine/RectTransform.h"
+#include "startup/HostClasses.h"
 #include "startup/OrvelDispatcher.h"
-#include "startup/SingtonMng.h"
-#include "startup/YieldHelper.h"
 
 namespace redoubt {
 
 void InstallHost() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  engine::ClassRegistry::Add<engine::Object, engine::GameObject, engine::Component, engine::Transform,
-                             engine::RectTransform, SingtonMng, YieldHelper, OrvelDispatcher>();
+  engine::ClassLists::Install(bind::EngineClasses());
+  engine::ClassLists::Install(StartupServiceClasses());
   engine::Engine::AddStartupHook(&OrvelDispatcher::CheckInstance);
 }
 

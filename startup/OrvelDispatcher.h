@@ -17,7 +17,7 @@
 namespace redoubt {
 
 class OrvelDispatcher : public engine::Component {
-  REDOUBT_CLASS(OrvelDispatcher, engine::Component)
+  REDOUBT_HOST_CLASS(OrvelDispatcher, engine::Component)
  public:
   template <class D>
   static void Declare(D&) {}

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "engine/Application.h"
+#include "startup/HostClasses.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/TextAsset.h"
@@ -28,7 +29,7 @@ std::optional<engine::Bytes> ReadWhole(const std::filesystem::path& file) {
 
 void SLuaEntry::StartState() {
   luaEncodePaths = {AssetBundlePathDefine::deCompressPath()};
-  InstallLuaExports();
+  InstallClassLists();
   lua = std::make_unique<bind::LuaServer>();
   lua->Init();
   lua->BecomeMain();

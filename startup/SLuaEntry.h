@@ -18,7 +18,7 @@
 namespace redoubt {
 
 class SLuaEntry : public engine::Component, public ISington {
-  REDOUBT_CLASS(SLuaEntry, engine::Component)
+  REDOUBT_HOST_CLASS(SLuaEntry, engine::Component)
  public:
   template <class D>
   static void Declare(D&) {}
@@ -48,8 +48,5 @@ class SLuaEntry : public engine::Component, public ISington {
   static std::optional<engine::Bytes> Find(std::string_view pointedName);
   void RunMacro();
 };
-
-// Registers every folder's export list with the binding layer (once per process).
-void InstallLuaExports();
 
 }  // namespace redoubt

@@ -11,7 +11,7 @@
 namespace redoubt {
 
 class ShowVersionText : public engine::Component {
-  REDOUBT_CLASS(ShowVersionText, engine::Component)
+  REDOUBT_HOST_CLASS(ShowVersionText, engine::Component)
  public:
   template <class D>
   static void Declare(D& d) {

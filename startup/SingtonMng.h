@@ -28,7 +28,7 @@
 namespace redoubt {
 
 class SingtonMng : public engine::Component, public ISington {
-  REDOUBT_CLASS(SingtonMng, engine::Component)
+  REDOUBT_HOST_CLASS(SingtonMng, engine::Component)
  public:
   template <class D>
   static void Declare(D&) {}

@@ -8,7 +8,7 @@
 namespace redoubt {
 
 class YieldHelper : public engine::Component, public ISington {
-  REDOUBT_CLASS(YieldHelper, engine::Component)
+  REDOUBT_HOST_CLASS(YieldHelper, engine::Component)
  public:
   template <class D>
   static void Declare(D&) {}

@@ -14,7 +14,7 @@
 class BindTest : public ::testing::Test {
  protected:
   BindTest() {
-    bind::AddExportList(&probes::ExportProbes);
+    probes::InstallProbes();
     lua = std::make_unique<bind::LuaServer>();
     lua->Init();
   }

@@ -211,7 +211,7 @@ TEST_F(ObjectTest, PlayerPreferencesFromScripts) {
 TEST(UserdataObjectTest, SameRulesButTestWithIsNull) {
   testkit::TestEngine engine;
   engine::LogCapture log;
-  bind::AddExportList(&probes::ExportProbes);
+  probes::InstallProbes();
   bind::LuaServer lua;
   lua.Init({.nilComparableObjects = false});
   EXPECT_TRUE(lua.RunString(R"LUA(

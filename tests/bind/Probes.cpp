@@ -1,12 +1,13 @@
 #include "tests/bind/Probes.h"
 
-#include "bind/Class.h"
+#include "bind/ClassList.h"
 
 namespace probes {
 
-void ExportProbes(lua_State* L) {
-  bind::Export<Probe, Parcel, Sample>(L);
-  bind::ExportEnum(L, engine::DeclareEnum<Mood>("Mood", {{"Calm", Mood::Calm}, {"Angry", Mood::Angry}, {"Sleepy", Mood::Sleepy}}));
+void InstallProbes() {
+  static const engine::ClassList list = bind::ClassListOf<Probe, Parcel, Sample>(
+      "tests", {engine::DeclareEnum<Mood>("Mood", {{"Calm", Mood::Calm}, {"Angry", Mood::Angry}, {"Sleepy", Mood::Sleepy}})});
+  engine::ClassLists::Install(list);
 }
 
 }  // namespace probes

@@ -216,6 +216,7 @@ class Parcel {
   std::string text_;
 };
 
-void ExportProbes(lua_State* L);
+// The probes' class list, exported to every Lua state made after it.
+void InstallProbes();
 
 }  // namespace probes

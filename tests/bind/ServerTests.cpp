@@ -129,9 +129,13 @@ TEST_F(ServerTest, CallsWithNumbersBooleansAndObjectsDoNotAllocate) {
     end
     hot(1000)  -- warm up: traces, caches
   )LUA");
+  // The collector stays off while measuring: a cycle resizes tables and the string table, which is
+  // not what the calls cost and depends on how much the state holds.
+  Ok("collectgarbage('collect'); collectgarbage('stop')");
   size_t luaBefore = lua->allocationCount();
   long heapBefore = heapAllocations.load();
   Ok("jit.off(hot, true); hot(1000); jit.on(hot, true)");
+  Ok("collectgarbage('restart')");
   long heap = heapAllocations.load() - heapBefore;
   size_t luaAllocs = lua->allocationCount() - luaBefore;
   // The chunk itself (its text, its function, the loop's closure calls) costs a handful; 1000 calls

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "engine/ClassList.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
 #include "engine/Material.h"
@@ -226,7 +227,7 @@ class Flags : public SerializedAsset {
 class ResourcesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    AuthoredClasses::Add<Flags>();
+    InstallClasses<Flags>();
     saved_ = Application::info().resourcesPath;
     Application::info().resourcesPath = dir_.path();
     Resources::ClearCache();

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "engine/ClassList.h"
 #include "engine/AssetBundle.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -85,7 +86,7 @@ BundleWriter FullWriter(bool reversed = false) {
 
 class BundleTest : public ::testing::Test {
  protected:
-  void SetUp() override { AuthoredClasses::Add<Palette, Marker>(); }
+  void SetUp() override { InstallClasses<Palette, Marker>(); }
   void TearDown() override { AssetBundle::UnloadAllAssetBundles(false); }
 
   std::filesystem::path Write(const BundleWriter& w, const std::string& name = "ui.ab") {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ClassList.h"
 #include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -88,7 +89,7 @@ TEST(ClassDeclTest, DeclarationsDescribeMembersAndTheBaseChain) {
   auto transform = ClassDescriber::Describe(Component::StaticClass());
   EXPECT_EQ(transform[0].kind, "readonly property");
 
-  ClassRegistry::Add<PhaseProbe>();
+  InstallClasses<PhaseProbe>();
   EXPECT_EQ(ClassRegistry::Find("PhaseProbe"), &probe);
   EXPECT_EQ(ClassRegistry::Find("NoSuchClass"), nullptr);
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 
+#include "engine/ClassList.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/ObjectTemplate.h"
@@ -124,7 +125,7 @@ class Sheet : public SerializedAsset {
 class TemplateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    AuthoredClasses::Add<Gauge, Sheet>();
+    InstallClasses<Gauge, Sheet>();
     note_ = std::make_shared<TextAsset>("note", ToBytes("hello"));
     lookup_ = [this](std::string_view name, const ClassInfo& type) -> std::shared_ptr<Object> {
       ++lookups_;
@@ -369,7 +370,7 @@ TEST_F(TemplateTest, CopyingATreeWithAnUnregisteredComponentFailsWhole) {
   size_t before = engine_.engine().objectCount();
   LogCapture log;
   EXPECT_FALSE(engine::Instantiate(*original));
-  EXPECT_TRUE(log.Contains(LogLevel::Error, "Cannot instantiate 'Holder': copy of 'Holder': 'Stray' was not added to AuthoredClasses"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "Cannot instantiate 'Holder': copy of 'Holder': 'Stray' is in no installed class list"));
   EXPECT_EQ(engine_.engine().objectCount(), before);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "engine/ClassList.h"
 #include "engine/AssetBundle.h"
 #include "engine/ObjectTemplate.h"
 #include "engine/SerializedAsset.h"
@@ -35,7 +36,7 @@ void Check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = [] {
-    engine::AuthoredClasses::Add<FuzzSheet>();
+    engine::InstallClasses<FuzzSheet>();
     return true;
   }();
   (void)registered;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/ClassList.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/ObjectTemplate.h"
@@ -75,7 +76,7 @@ void Check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Engine* engine = [] {
-    AuthoredClasses::Add<FuzzWidget, FuzzConfig>();
+    InstallClasses<FuzzWidget, FuzzConfig>();
     return new Engine(std::make_unique<ManualClock>());
   }();
   static auto note = std::make_shared<TextAsset>("note", Bytes{'n'});

@@ -9,7 +9,7 @@
 #include "platform/MediaPlayerLuaInterface.h"
 #include "platform/NativeExtensionPlugin.h"
 #include "platform/TovrimaSDK.h"
-#include "startup/HostExports.h"
+#include "platform/PlatformClasses.h"
 #include "startup/HostSetup.h"
 #include "tests/platform/RecordingAndroidSide.h"
 #include "tests/testkit/TestKit.h"
@@ -23,7 +23,7 @@ class LuaViewTest : public ::testing::Test {
   LuaViewTest() {
     InstallHost();
     test.Step();
-    bind::AddExportList(&ExportPlatform);
+    RegisterPlatformClasses();
     lua = std::make_unique<bind::LuaServer>();
     lua->Init();
   }

@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "engine/ClassList.h"
 #include "engine/Application.h"
 #include "engine/AuthoredValues.h"
 #include "engine/Log.h"
@@ -45,7 +46,7 @@ class SdkStartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallHost();
-    engine::AuthoredClasses::Add<ChattyStep, FailingStep>();
+    engine::InstallClasses<ChattyStep, FailingStep>();
     previousResources = engine::Application::info().resourcesPath;
     engine::Application::info().resourcesPath = resources.path();
     SdkStandIns::Record().clear();

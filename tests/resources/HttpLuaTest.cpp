@@ -13,7 +13,7 @@
 #include "engine/WebRequest.h"
 #include "resources/HTTPBreakPointLoader.h"
 #include "resources/HTTPLoader.h"
-#include "startup/HostExports.h"
+#include "resources/ContentTools.h"
 #include "startup/HostSetup.h"
 #include "tests/resources/HttpTestSupport.h"
 #include "tests/testkit/LocalServers.h"
@@ -29,9 +29,7 @@ class HttpLuaTest : public ::testing::Test {
  protected:
   HttpLuaTest() {
     redoubt::InstallHost();
-    static bool added = false;
-    if (!added) bind::AddExportList(&redoubt::ExportResources);  // the folder's own export list
-    added = true;
+    redoubt::RegisterResourceClasses();  // the folder's own list
     lua_ = std::make_unique<bind::LuaServer>();
     lua_->Init();
     testkit::WriteFile(root_ / "a/data.txt", "from a");

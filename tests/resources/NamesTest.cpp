@@ -140,7 +140,7 @@ TEST(ScriptView, PathsAndNamesDeclareTheirScriptMembers) {
   const auto members = engine::ClassDescriber::Describe(AssetBundlePathDefine::StaticClass());
   ASSERT_EQ(members.size(), 11u);
   for (const auto& m : members)
-    EXPECT_EQ(m.kind, m.name == "loadedPath" ? "property" : "readonly property") << m.name;
+    EXPECT_EQ(m.kind, m.name == "loadedPath" ? "static property" : "static readonly property") << m.name;
 }
 
 }  // namespace

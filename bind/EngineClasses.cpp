@@ -1,0 +1,81 @@
+#include "bind/EngineClasses.h"
+
+#include "bind/ClassList.h"
+#include "bind/ScriptLog.h"
+#include "engine/Application.h"
+#include "engine/anim/AnimationCurve.h"
+#include "engine/text/Font.h"
+#include "engine/AssetBundle.h"
+#include "engine/AuthoredValues.h"
+#include "engine/Camera.h"
+#include "engine/SerializedAsset.h"
+#include "engine/VideoPlayer.h"
+#include "engine/Engine.h"
+#include "engine/EventSystem.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Material.h"
+#include "engine/ObjectTemplate.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/RawImage.h"
+#include "engine/RectTransform.h"
+#include "engine/Resources.h"
+#include "engine/Sprite.h"
+#include "engine/SpriteAtlas.h"
+#include "engine/TextAsset.h"
+#include "engine/Texture2D.h"
+#include "engine/Transform.h"
+#include "engine/WebRequest.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Layout.h"
+
+namespace bind {
+
+namespace {
+int Write(lua_State* L, engine::LogLevel level) {
+  // tostring of every argument, tab-separated, as print does.
+  int n = lua_gettop(L);
+  luaL_checkstack(L, 2 * n + 2, "too many values to log");
+  for (int i = 1; i <= n; ++i) {
+    if (i > 1) lua_pushliteral(L, "\t");
+    lua_getglobal(L, "tostring");
+    lua_pushvalue(L, i);
+    lua_call(L, 1, 1);
+  }
+  if (n == 0) lua_pushliteral(L, "");
+  else lua_concat(L, 2 * n - 1);
+  size_t len = 0;
+  const char* s = lua_tolstring(L, -1, &len);
+  engine::Log::Write(level, std::string_view(s ? s : "", len));
+  return 0;
+}
+}  // namespace
+
+int Debug::Log(lua_State* L) { return Write(L, engine::LogLevel::Info); }
+int Debug::LogWarning(lua_State* L) { return Write(L, engine::LogLevel::Warning); }
+int Debug::LogError(lua_State* L) { return Write(L, engine::LogLevel::Error); }
+
+const engine::ClassList& EngineClasses() {
+  using namespace engine;
+  static const ClassList list = ClassListOf<
+      Object, GameObject, Component, Transform, RectTransform, Camera, EventSystem, RawImage, VideoPlayer, Time, Screen,
+      Application, Input, PlayerPrefs, Debug, TextAsset, Texture2D, Sprite, SpriteAtlas, Shader, Material, ObjectTemplate,
+      AssetBundle, Resources, SerializedAsset, WebRequest,
+      Graphic, Image, Canvas, CanvasScaler, CanvasGroup, RectOffset, LayoutElement, LayoutGroup, HorizontalOrVerticalLayoutGroup,
+      HorizontalLayoutGroup, VerticalLayoutGroup, GridLayoutGroup, LayoutRebuilder, AnimationCurve, Font>(
+      "engine",
+      {DeclareEnum<KeyCode>("KeyCode", {{"None", KeyCode::None},
+                                        {"Backspace", KeyCode::Backspace},
+                                        {"Return", KeyCode::Return},
+                                        {"Escape", KeyCode::Escape},
+                                        {"Space", KeyCode::Space},
+                                        {"F12", KeyCode::F12}}),
+       DeclareEnum<RectTransform::Axis>("RectTransform.Axis", {{"Horizontal", RectTransform::Axis::Horizontal},
+                                                              {"Vertical", RectTransform::Axis::Vertical}})});
+  return list;
+}
+
+}  // namespace bind

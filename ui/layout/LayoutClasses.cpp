@@ -1,0 +1,13 @@
+// The layout components.
+#include "bind/ClassList.h"
+#include "startup/HostClasses.h"
+#include "ui/layout/NotchAdjust.h"
+
+namespace redoubt {
+
+const engine::ClassList& UiLayoutClasses() {
+  static const engine::ClassList list = bind::ClassListOf<NotchAdjust>("ui/layout");
+  return list;
+}
+
+}  // namespace redoubt

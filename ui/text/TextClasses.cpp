@@ -1,0 +1,13 @@
+// The text components.
+#include "bind/ClassList.h"
+#include "startup/HostClasses.h"
+#include "ui/text/TText.h"
+
+namespace redoubt {
+
+const engine::ClassList& UiTextClasses() {
+  static const engine::ClassList list = bind::ClassListOf<TText>("ui/text");
+  return list;
+}
+
+}  // namespace redoubt
