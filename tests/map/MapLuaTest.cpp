@@ -7,7 +7,7 @@
 
 #include "bind/LuaServer.h"
 #include "engine/Log.h"
-#include "startup/HostExports.h"
+#include "startup/HostClasses.h"
 #include "startup/HostSetup.h"
 #include "tests/testkit/TestKit.h"
 
@@ -18,7 +18,7 @@ class MapLuaTest : public ::testing::Test {
   MapLuaTest() {
     redoubt::InstallHost();
     test.Step();
-    bind::AddExportList(&redoubt::ExportMap);
+    engine::ClassLists::Install(redoubt::MapClasses());
     lua = std::make_unique<bind::LuaServer>();
     lua->Init();
     Ok(R"LUA(
