@@ -11,6 +11,7 @@
 #include "resources/AssetBundlePathDefine.h"
 #include "resources/Atlas.h"
 #include "resources/AtlasRelative.h"
+#include "resources/ContentInstaller.h"
 #include "resources/ContentTools.h"
 #include "resources/CryptographHelper.h"
 #include "resources/CustomCryptograph.h"
@@ -28,7 +29,7 @@ namespace redoubt {
 const engine::ClassList& ResourcesClasses() {
   static const engine::ClassList list =
       bind::ClassListOf<AppConfig, AppConfigABDepends, AppConfigABDependsItem, AppConfigCompareResult, ABCache, ABDependManager,
-                        AssetBundleManager, AssetBundlePathDefine, AssetCache, Atlas, AtlasRelative, CryptographHelper,
+                        AssetBundleManager, AssetBundlePathDefine, AssetCache, Atlas, AtlasRelative, ContentInstaller, CryptographHelper,
                         CustomCryptograph, DestroyAutoUnload, GUtility, HTTPBreakPointLoader, HTTPLoader, Loader, QuobeALG,
                         WaitForEvent>("resources");
   return list;

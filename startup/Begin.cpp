@@ -13,6 +13,7 @@
 #include "platform/TovrimaUserCenter.h"
 #include "resources/AppConfig.h"
 #include "resources/AssetBundlePathDefine.h"
+#include "resources/ContentInstaller.h"
 #include "resources/AtlasRelative.h"
 #include "resources/QuobeALG.h"
 #include "startup/DevelopmentTips.h"
@@ -63,11 +64,11 @@ bool Begin::CheckVersion() {
     return true;
   }
   QuickAcessUtils::CheckDirectory(AssetBundlePathDefine::deCompressPath(), true);
-  LuaHelper::ReStart();
-  return false;
+  return !LuaHelper::ReStartFor("stale downloaded content " + manifest + " for package " + package);
 }
 
 void Begin::Start() {
+  ContentInstaller::RecoverAtBoot();  // before anything reads the update folder
   TovrimaSDK::instance()->FullScreenRequest();
   gameObject()->AddComponent<DevelopmentTips>();
   TovrimaSDKUI::instance()->ShowSplash(true);

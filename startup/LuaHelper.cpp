@@ -15,7 +15,9 @@
 #include "engine/Transform.h"
 #include "engine/UrlEscape.h"
 #include "resources/CryptographHelper.h"
+#include "resources/AppConfig.h"
 #include "resources/WritablePath.h"
+#include "startup/RestartGuard.h"
 #include "startup/QuickAcessUtils.h"
 
 namespace fs = std::filesystem;
@@ -76,10 +78,16 @@ void LuaHelper::OpenInput() {
 }
 
 void LuaHelper::ReStart() {
+  ReStartFor("the scripts asked, content " + (AppConfig::instance ? AppConfig::instance->version : std::string("none")));
+}
+
+bool LuaHelper::ReStartFor(const std::string& reason) {
+  if (!RestartGuard::Allow(reason)) return false;
   if (auto* go = engine::GameObject::Find("Main Camera"))
     if (auto* camera = go->GetComponent<engine::Camera>()) camera->SetDepth(1000);
   SingtonMng::Destroy();
   engine::Engine::Current().scenes().LoadScene(0);
+  return true;
 }
 
 void LuaHelper::MarkReStart() { isMarkRestart = true; }

@@ -97,6 +97,8 @@ class LuaHelper : public engine::Component, public ISington {
   // Restarts now: the "Main Camera" is raised to depth 1000, the scene registry is destroyed and the
   // first scene is loaded again (at the end of this frame).
   static void ReStart();
+  // Host only: a restart for `reason`, unless it came too often in a row (RestartGuard); false then.
+  static bool ReStartFor(const std::string& reason);
   static void MarkReStart();
 
   static bool CheckDirectory(const std::string& p, bool deleteFiles);

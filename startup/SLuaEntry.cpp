@@ -10,6 +10,7 @@
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/TextAsset.h"
+#include "resources/ContentInstaller.h"
 #include "resources/AssetBundlePathDefine.h"
 #include "resources/CustomCryptograph.h"
 #include "resources/Loader.h"
@@ -40,7 +41,7 @@ void SLuaEntry::BeginLua() {
   StartState();
   RunMacro();
   lua->RunString("RELEASE = true");
-  lua->RunScript("launcher");
+  if (lua->RunScript("launcher")) ContentInstaller::LauncherReached();
 }
 
 void SLuaEntry::RunMacro() {

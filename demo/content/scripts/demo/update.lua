@@ -1,6 +1,6 @@
--- Hot update: ask the update server for the newest content, download what changed with the
--- resumable downloader, verify it against the signed manifest, move it into the update folder and
--- restart. Any failure leaves the installed content in use.
+-- Hot update: ask the update server for the newest content, fetch its signed manifest, download what
+-- the manifest says changed (never a name the server's version file gives), and install it as one
+-- step with ContentInstaller, then restart. Any failure leaves the installed content in use.
 local config = require("demo/config")
 local update = {}
 
@@ -8,7 +8,8 @@ local function Build(version)
   return tonumber(string.match(version or "", "%.(%d+)$")) or -1
 end
 
-local function Download(url, to, done)
+-- Downloads `url` to `to`; `size` (or nil) is what the signed manifest says the file holds.
+local function Download(url, to, size, done)
   local go = GameObject("download " .. to)
   local loader = go:AddComponent(HTTPBreakPointLoader)
   loader.url = url
@@ -22,18 +23,35 @@ local function Download(url, to, done)
       print(string.format("[demo] %s %d%%", to:match("[^/]*$"), quarter * 25))
     end
   end
+  local function Finish(ok)
+    Object.Destroy(go)
+    done(ok)
+  end
   loader.suc = function()
     print(string.format("[demo] downloaded %s (%d bytes)", to:match("[^/]*$"), loader.totalSize))
-    Object.Destroy(go)
-    done(true)
+    Finish(true)
   end
-  loader.err = function() Object.Destroy(go); done(false) end
+  loader.err = function() Finish(false) end
   loader:Init()
-  if loader:CheckFinish() then  -- already there from an earlier run
-    Object.Destroy(go)
-    return done(true)
+  if size and loader.totalSize ~= size then
+    print(string.format("[demo] %s: the server announces %d bytes, the manifest %d", url, loader.totalSize, size))
+    return Finish(false)
   end
+  if loader:CheckFinish() then return Finish(true) end  -- already there from an earlier run
   loader:BeginLoad()
+end
+
+-- Downloads `files` (names and sizes) one after the other into `folder`.
+local function DownloadAll(folder, files, sizes, done)
+  local index = 0
+  local function Next(ok)
+    if not ok then return done(false) end
+    index = index + 1
+    if index > #files then return done(true) end
+    local url = LuaHelper.UrlPathCombine(config.updateHosts[1], files[index])
+    Download(url, folder .. "/" .. files[index], sizes[index], Next)
+  end
+  Next(true)
 end
 
 function update.Run(finish)
@@ -41,46 +59,52 @@ function update.Run(finish)
     print("[demo] no update server configured: playing the installed content")
     return finish(false)
   end
+  local function Fail(why)
+    print("[demo] " .. why .. ": playing the installed content")
+    finish(false)
+  end
   HTTPLoader.LoadString(config.updateHosts, "update.json", nil, function(text)
-    local info = LuaJson.decode(text)
+    local ok, info = pcall(LuaJson.decode, text)
     local installed = AppConfig.instance.version
-    if not info or Build(info.version) <= Build(installed) then
+    if not ok or type(info) ~= "table" or type(info.version) ~= "string" then
+      return Fail("the update server's version file is not readable")
+    end
+    if Build(info.version) <= Build(installed) then
       print("[demo] content " .. installed .. " is the newest")
       return finish(false)
     end
-    print(string.format("[demo] update %s -> %s: %d files", installed, info.version, #info.files))
-    local folder = AssetBundlePathDefine.downloadTmpPath .. "/" .. info.version
+    local folder = AssetBundlePathDefine.downloadTmpPath .. "/update"
     LuaHelper.CheckDirectory(folder, true)
-    local manifest = QuobeALG.EncodeHexString(AppConfig.configAssetName) .. ".ab"
-    local files = { manifest }
-    for _, name in ipairs(info.files) do
-      if name ~= manifest then files[#files + 1] = name end
-    end
-    local index = 0
-    local function Next(ok)
-      if ok == false then
-        print("[demo] a download failed: playing the installed content")
-        return finish(false)
+    local manifestName = QuobeALG.EncodeHexString(AppConfig.configAssetName) .. ".ab"
+    DownloadAll(folder, { manifestName }, {}, function(got)
+      if not got then return Fail("the manifest download failed") end
+      local manifest = ContentInstaller.ReadManifest(folder .. "/" .. manifestName)
+      if manifest == nil then return Fail("the downloaded manifest is not signed by our key") end
+      if manifest.version ~= info.version then
+        return Fail(string.format("the server announces %s but its signed manifest is %s", info.version,
+          manifest.version))
       end
-      index = index + 1
-      if index > #files then
-        if not AppConfig.VerifyAssets(folder) then
-          print("[demo] the downloaded files do not verify: playing the installed content")
-          return finish(false)
+      local changed = AppConfig.instance:Compare(manifest)
+      local files, sizes = {}, {}
+      for i, name in ipairs(changed.files) do
+        if name ~= manifestName then
+          files[#files + 1] = name
+          sizes[#sizes + 1] = changed.sizes[i]
         end
-        LuaHelper.CopyDirectory(folder, AssetBundlePathDefine.deCompressPath)
-        print("[demo] update verified and installed: restarting")
-        LuaHelper.MarkReStart()
-        return finish(true)
       end
-      local name = files[index]
-      local url = LuaHelper.UrlPathCombine(config.updateHosts[1], name)
-      Download(url, folder .. "/" .. name, Next)
-    end
-    Next(true)
+      print(string.format("[demo] update %s -> %s: %d files", installed, manifest.version, #files))
+      DownloadAll(folder, files, sizes, function(all)
+        if not all then return Fail("a download failed") end
+        ContentInstaller.Install(folder, function(installedOk, message)
+          if not installedOk then return Fail("the update was not installed (" .. message .. ")") end
+          print("[demo] update verified and installed: restarting")
+          LuaHelper.MarkReStart()
+          finish(true)
+        end)
+      end)
+    end)
   end, function()
-    print("[demo] the update server is not there: playing the installed content")
-    finish(false)
+    Fail("the update server is not there")
   end)
 end
 
