@@ -16,6 +16,7 @@
 #include "startup/Begin.h"
 #include "startup/BootScene.h"
 #include "startup/LuaHelper.h"
+#include "startup/RestartGuard.h"
 #include "startup/SLuaEntry.h"
 #include "startup/ShowVersionText.h"
 #include "ui/layout/NotchAdjust.h"
@@ -186,6 +187,24 @@ TEST_F(BootTest, AfterARestartLuaStartsInTheFrameOfTheTrackingEvent) {
   EXPECT_EQ(boots, 2);
   EXPECT_GT(trackedAt, 0);
   EXPECT_EQ(LauncherFrame(), trackedAt) << "the SDKs were ready: Lua starts in the frame of the tracking event";
+}
+
+TEST_F(BootTest, RestartsForOneReasonAreBoundedAndTheGameCarriesOn) {
+  MakePackage("1.3.200");
+  Boot();
+  ASSERT_TRUE(LuaRan());
+  for (int restart = 1; restart <= RestartGuard::kMaxInARow + 2; ++restart) {
+    LuaHelper::ReStart();  // as a launcher that installs and restarts at every boot would
+    for (int i = 0; i < 10; ++i) test.Step();
+    ASSERT_TRUE(LuaRan());
+  }
+  EXPECT_EQ(boots, 1 + RestartGuard::kMaxInARow);
+  EXPECT_EQ(log.Count(engine::LogLevel::Error, "The game restarted 3 times in a row (the scripts asked, content 1.3.200)"), 2);
+  // Another reason is a restart of its own.
+  const int before = boots;
+  EXPECT_TRUE(LuaHelper::ReStartFor("the player changed the language"));
+  for (int i = 0; i < 10 && boots == before; ++i) test.Step();
+  EXPECT_EQ(boots, before + 1);
 }
 
 TEST_F(BootTest, TheNotchFlagIsSetOnlyForScreensTallerThanTwoToOne) {
