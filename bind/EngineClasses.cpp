@@ -5,6 +5,7 @@
 #include "engine/Application.h"
 #include "engine/anim/AnimationCurve.h"
 #include "engine/text/Font.h"
+#include "engine/text/Text.h"
 #include "engine/AssetBundle.h"
 #include "engine/AuthoredValues.h"
 #include "engine/Camera.h"
@@ -65,7 +66,7 @@ const engine::ClassList& EngineClasses() {
       Application, Input, PlayerPrefs, Debug, TextAsset, Texture2D, Sprite, SpriteAtlas, Shader, Material, ObjectTemplate,
       AssetBundle, Resources, SerializedAsset, WebRequest,
       Graphic, Image, Canvas, CanvasScaler, CanvasGroup, RectOffset, LayoutElement, LayoutGroup, HorizontalOrVerticalLayoutGroup,
-      HorizontalLayoutGroup, VerticalLayoutGroup, GridLayoutGroup, LayoutRebuilder, AnimationCurve, Font>(
+      HorizontalLayoutGroup, VerticalLayoutGroup, GridLayoutGroup, LayoutRebuilder, AnimationCurve, Font, Text>(
       "engine",
       {DeclareEnum<KeyCode>("KeyCode", {{"None", KeyCode::None},
                                         {"Backspace", KeyCode::Backspace},
