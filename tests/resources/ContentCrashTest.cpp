@@ -2,10 +2,7 @@
 // an install run by `redoubt script` and killed (SIGKILL) at random points, then a real boot by
 // `redoubt run` whose launcher checks that the update folder is one content, whole.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +13,7 @@
 #include <vector>
 
 #include "tests/resources/HttpTestSupport.h"
+#include "tests/resources/ToolRunner.h"
 #include "tests/testkit/TestKit.h"
 
 namespace fs = std::filesystem;
@@ -33,36 +31,14 @@ print(string.format("CONTENT %s %s", AppConfig.instance.version, whole and "OK" 
 Application.Quit(0)
 )";
 
-fs::path Redoubt() { return testkit::BinaryDir() / "app/redoubt"; }
-
-// Runs the redoubt executable; its output goes to `output` (or nowhere). Answers the pid.
-pid_t Spawn(const std::vector<std::string>& args, const fs::path& output = "/dev/null") {
-  std::vector<std::string> all{Redoubt().string()};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(fd, STDOUT_FILENO);
-    ::dup2(fd, STDERR_FILENO);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
-int Wait(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+using redoubt::tools::RedoubtBinary;
+using redoubt::tools::SpawnRedoubt;
+using redoubt::tools::WaitForExit;
 
 class ContentCrashTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(Redoubt())) GTEST_SKIP() << "the redoubt executable is not built";
+    if (!fs::exists(RedoubtBinary())) GTEST_SKIP() << "the redoubt executable is not built";
     // A package of 1.0.100 and updates 1.0.101 and 1.0.102 that change every bundle, and 1.0.103
     // whose launcher does not even compile.
     const fs::path source = root_ / "content";
@@ -93,18 +69,18 @@ class ContentCrashTest : public ::testing::Test {
   }
 
   fs::path Update(const std::string& name) const { return root_ / ("update-" + name); }
-  void Run(const std::vector<std::string>& args) { ASSERT_EQ(Wait(Spawn(args, root_ / "tool.txt")), 0) << testkit::ReadFile(root_ / "tool.txt"); }
+  void Run(const std::vector<std::string>& args) { ASSERT_EQ(WaitForExit(SpawnRedoubt(args, root_ / "tool.txt")), 0) << testkit::ReadFile(root_ / "tool.txt"); }
   std::vector<std::string> InstallArgs(const fs::path& update, const fs::path& data) {
     const fs::path script = root_ / "install.lua";
     testkit::WriteFile(script, "ContentInstaller.Install('" + update.string() +
                                    "', function(ok, message) print('INSTALL', ok, message); Application.Quit(ok and 0 or 1) end)\n");
     return {"script", script.string(), "--package", package_.string(), "--data", data.string(), "--timeout", "30"};
   }
-  int Install(const fs::path& update, const fs::path& data) { return Wait(Spawn(InstallArgs(update, data))); }
+  int Install(const fs::path& update, const fs::path& data) { return WaitForExit(SpawnRedoubt(InstallArgs(update, data))); }
   // Boots the package on `data`; the launcher's line, or the log's last lines when it did not run.
   std::string Boot(const fs::path& data, int frames = 60) {
     const fs::path output = root_ / "boot.txt";
-    Wait(Spawn({"run", "--package", package_.string(), "--data", data.string(), "--frames", std::to_string(frames),
+    WaitForExit(SpawnRedoubt({"run", "--package", package_.string(), "--data", data.string(), "--frames", std::to_string(frames),
                 "--timeout", "30"}, output));
     const std::string log = testkit::ReadFile(output);
     lastLog_ = log;
@@ -137,12 +113,12 @@ TEST_F(ContentCrashTest, AKilledInstallLeavesTheOldOrTheNewContentAndTheLauncher
     // From at once to after the end; the last one is not killed at all.
     const double at = kill == 0 ? 0 : std::uniform_real_distribution<double>(0, 1.3 * whole)(random);
     CopyData(data);
-    const pid_t pid = Spawn(InstallArgs(Update("b"), data));
+    const pid_t pid = SpawnRedoubt(InstallArgs(Update("b"), data));
     if (kill < kKills) {
       std::this_thread::sleep_for(std::chrono::duration<double>(at));
       ::kill(pid, SIGKILL);
     }
-    Wait(pid);
+    WaitForExit(pid);
     const std::string seen = Boot(data);
     SCOPED_TRACE("killed after " + std::to_string(at) + " s");
     if (seen == "CONTENT 1.0.101 OK") ++olds;
