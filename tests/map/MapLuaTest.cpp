@@ -76,4 +76,55 @@ TEST_F(MapLuaTest, ScriptsBuildTheGraphAndAskForRoutes) {
   )LUA");
 }
 
+TEST_F(MapLuaTest, ScriptsSendTroopsAndSearchTheNodeGraph) {
+  Ok(R"LUA(
+    local root = GameObject("map")
+    map = root:AddComponent(GMap)
+    local group = child(child(root, "nodes"), "g")
+    local places = {}
+    for id, x in pairs({[1] = 0, [2] = 8}) do
+      places[id] = child(group, tostring(id)).transform
+      places[id].position = Vector3(x, 0, 0)
+    end
+    child(group, "3")
+    local road = child(child(child(root, "roads"), "g"), "1_2"):AddComponent(RoadBezier)
+    road.startPos = places[1]
+    road.endPos = places[2]
+    road:ResetPoint()
+    road:CalcLength()
+    map:InitNode() map:InitRoad() map:InitLength() map:InitPath() map:Floyd()
+
+    local troop = GameObject("troop")
+    finder = troop:AddComponent(PathFinder)
+    finder.map = map
+    finder.node = 1
+    finder.speed = 8
+    arrived = 0
+    finder.finishCallback = function() arrived = arrived + 1 end
+    finder:FindPath(2)
+    assert(finder.destNode == 2)
+    local ok, err = pcall(finder.FindPath, finder, 3)
+    assert(not ok and err:find("no route from 1 to 3"), err)
+    assert(finder.destNode == 2)
+
+    local a, b, c = GameObject("a"):AddComponent(RoadNode), GameObject("b"):AddComponent(RoadNode), GameObject("c"):AddComponent(RoadNode)
+    a.connect = {b}
+    b.connect = {c}
+    a:Init() b:Init()
+    local route = a:FindRoad(c)
+    assert(#route == 3 and route[1] == a and route[2] == b and route[3] == c)
+    assert(#c:FindRoad(c) == 1)
+    assert(a:FindRoad(GameObject("d"):AddComponent(RoadNode)) == nil)
+  )LUA");
+  test.Step(70);  // a second and a bit at 60 frames a second
+  Ok(R"LUA(
+    assert(arrived == 1, arrived)
+    assert(finder.node == 2)
+    local p = finder.transform.position
+    assert(math.abs(p.x - 8) < 1e-4 and p.y == 0, p.x)
+    finder:SetDir(Vector3(-1, 0, 0))
+    assert(finder.transform.localScale.x == 1)
+  )LUA");
+}
+
 }  // namespace
