@@ -212,8 +212,9 @@ class ClassBinder {
   }
   template <auto Get, auto Set>
   void property(std::string_view name) {
-    constexpr bool kStatic = !std::is_member_function_pointer_v<decltype(Get)>;
-    put(kStatic ? staticGetters() : getters(), name, &detail::GetterThunk<T, Get>);
+    constexpr bool kRead = !std::is_same_v<decltype(Get), std::nullptr_t>;
+    constexpr bool kStatic = kRead ? !std::is_member_function_pointer_v<decltype(Get)> : !std::is_member_function_pointer_v<decltype(Set)>;
+    if constexpr (kRead) put(kStatic ? staticGetters() : getters(), name, &detail::GetterThunk<T, Get>);
     if constexpr (!std::is_same_v<decltype(Set), std::nullptr_t>)
       put(kStatic ? staticSetters() : setters(), name, &detail::SetterThunk<T, Set>);
   }

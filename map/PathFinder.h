@@ -30,7 +30,7 @@ class PathFinder : public engine::Component {
     d.template field<&Self::destNode>("destNode");
     d.template field<&Self::attach>("attach");
     d.template field<&Self::speed>("speed");
-    d.template field<&Self::finishCallback>("finishCallback");
+    d.template property<nullptr, &Self::SetFinishCallback>("finishCallback");
     d.template method<&Self::Reset>("Reset");
     d.template method<&Self::FindPath>("FindPath");
     d.template method<&Self::SetDir>("SetDir");
@@ -44,6 +44,7 @@ class PathFinder : public engine::Component {
   engine::Weak<ReferGameObjects> attach;  // its "bubble" is never mirrored
   float speed = 0;
   std::function<void()> finishCallback;
+  void SetFinishCallback(std::function<void()> callback) { finishCallback = std::move(callback); }
 
   std::shared_ptr<GMapRoadItem> road;
   float step = 0;     // along `road`: 0 at its start node, 1 at its end node

@@ -101,6 +101,7 @@ TEST_F(MapLuaTest, ScriptsSendTroopsAndSearchTheNodeGraph) {
     finder.speed = 8
     arrived = 0
     finder.finishCallback = function() arrived = arrived + 1 end
+    assert(not pcall(function() return finder.finishCallback end), "write-only")
     finder:FindPath(2)
     assert(finder.destNode == 2)
     local ok, err = pcall(finder.FindPath, finder, 3)
