@@ -5,6 +5,7 @@
 #pragma once
 
 #include <exception>
+#include <new>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -113,6 +114,8 @@ int Guarded(lua_State* L, int level, F&& body) {
   {
     try {
       return body();
+    } catch (const std::bad_alloc&) {
+      lua_pushfstring(L, "not enough memory for %s", MemberName(L));
     } catch (const std::exception& e) {
       lua_pushstring(L, e.what());
     }

@@ -1,5 +1,6 @@
 #include "bind/LuaServer.h"
 
+#include <new>
 #include <stdexcept>
 
 #include "bind/ClassList.h"
@@ -227,23 +228,46 @@ int BytesToString(lua_State* L) {
   lua_pushlstring(L, reinterpret_cast<const char*>(b->bytes.data()) + start, count);
   return 1;
 }
+// Runs a byte array operation that allocates; running out of memory becomes a Lua error that names
+// the member, raised after the catch block, instead of an exception crossing the Lua runtime.
+template <class F>
+int Allocating(lua_State* L, const char* member, F&& body) {
+  bool outOfMemory = false;
+  int results = 0;
+  try {
+    results = body();
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  } catch (const std::length_error&) {
+    outOfMemory = true;
+  }
+  if (outOfMemory) return luaL_error(L, "not enough memory for %s", member);
+  return results;
+}
 int BytesSub(lua_State* L) {
   BytesBox* b = CheckBytes(L, 1);
   auto [start, count] = Range(L, b->bytes.size(), 2);
   auto first = b->bytes.begin() + static_cast<std::ptrdiff_t>(start);
-  PushNewBytes(L, engine::Bytes(first, first + static_cast<std::ptrdiff_t>(count)));
-  return 1;
+  return Allocating(L, "ByteArray.Sub", [&] {
+    PushNewBytes(L, engine::Bytes(first, first + static_cast<std::ptrdiff_t>(count)));
+    return 1;
+  });
 }
 int BytesResize(lua_State* L) {
   BytesBox* b = CheckBytes(L, 1);
   lua_Integer n = luaL_checkinteger(L, 2);
   luaL_argcheck(L, n >= 0, 2, "size must not be negative");
-  b->bytes.resize(static_cast<size_t>(n));
-  return 0;
+  return Allocating(L, "ByteArray.Resize", [&] {
+    b->bytes.resize(static_cast<size_t>(n));
+    return 0;
+  });
 }
 int BytesClone(lua_State* L) {
-  PushNewBytes(L, CheckBytes(L, 1)->bytes);
-  return 1;
+  BytesBox* b = CheckBytes(L, 1);
+  return Allocating(L, "ByteArray.Clone", [&] {
+    PushNewBytes(L, b->bytes);
+    return 1;
+  });
 }
 int BytesIndex(lua_State* L) {
   BytesBox* b = CheckBytes(L, 1);
@@ -285,15 +309,17 @@ int BytesToText(lua_State* L) {
 }
 // ByteArray(n) zeros, ByteArray(s) a copy of a string, ByteArray{1, 2, 3}, ByteArray() empty.
 int BytesNew(lua_State* L) {
+  if (lua_type(L, 2) == LUA_TNUMBER) {
+    lua_Integer n = lua_tointeger(L, 2);
+    luaL_argcheck(L, n >= 0, 1, "size must not be negative");
+    return Allocating(L, "ByteArray", [&] {
+      PushNewBytes(L, engine::Bytes(static_cast<size_t>(n)));
+      return 1;
+    });
+  }
   switch (lua_type(L, 2)) {
     case LUA_TNONE:
     case LUA_TNIL: PushNewBytes(L, {}); break;
-    case LUA_TNUMBER: {
-      lua_Integer n = lua_tointeger(L, 2);
-      luaL_argcheck(L, n >= 0, 1, "size must not be negative");
-      PushNewBytes(L, engine::Bytes(static_cast<size_t>(n)));
-      break;
-    }
     case LUA_TSTRING: {
       engine::ByteView v = BytesAt(L, 2);
       PushNewBytes(L, engine::Bytes(v.begin(), v.end()));

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <variant>
@@ -40,6 +43,11 @@ struct Store {
     return *values;
   }
 
+  void OutOfRange(const std::string& key, const char* kind) const {
+    Log::Warning("PlayerPrefs: \"" + key + "\" in " + file.string() + " is outside the range of " + kind +
+                 "; it reads as the default");
+  }
+
   void Read(const fs::path& from) {
     file = from;
     values.emplace();
@@ -54,8 +62,17 @@ struct Store {
     for (auto& [key, v] : doc.items()) {
       if (!v.is_object() || v.size() != 1) continue;
       auto it = v.begin();
-      if (it.key() == "int" && it->is_number_integer()) (*values)[key] = it->get<int>();
-      else if (it.key() == "float" && it->is_number()) (*values)[key] = it->get<float>();
+      if (it.key() == "int" && it->is_number_integer()) {
+        // Out of range (a file written by hand or another program): the default, never a wrapped value.
+        const bool fits = it->is_number_unsigned() ? it->get<uint64_t>() <= uint64_t{INT32_MAX}
+                                                   : it->get<int64_t>() >= INT32_MIN && it->get<int64_t>() <= INT32_MAX;
+        if (fits) (*values)[key] = it->get<int>();
+        else OutOfRange(key, "an int");
+      } else if (it.key() == "float" && it->is_number()) {
+        const double d = it->get<double>();
+        if (std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max()) (*values)[key] = static_cast<float>(d);
+        else OutOfRange(key, "a float");
+      }
       else if (it.key() == "string" && it->is_string()) (*values)[key] = it->get<std::string>();
     }
   }

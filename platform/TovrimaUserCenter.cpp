@@ -48,9 +48,11 @@ void TovrimaUserCenter::TrackPreLogin(const std::string& ename, int eid, const s
     std::optional<std::string> ver = Loader::BlockLoadText(engine::Application::streamingAssetsPath() + "/ver.txt");
     if (!ver) throw std::runtime_error("ver.txt cannot be read");
     auto json = nlohmann::json::parse(*ver);
-    if (!json.is_object() || !json.contains("logdata_url") || !json["logdata_url"].is_array() ||
-        json["logdata_url"].empty() || !json["logdata_url"][0].is_string())
-      throw std::runtime_error("ver.txt has no \"logdata_url\"");
+    if (!json.is_object() || !json.contains("logdata_url")) throw std::runtime_error("ver.txt has no \"logdata_url\"");
+    if (!json["logdata_url"].is_array()) throw std::runtime_error("\"logdata_url\" of ver.txt is not a list");
+    if (json["logdata_url"].empty()) throw std::runtime_error("\"logdata_url\" of ver.txt is an empty list");
+    if (!json["logdata_url"][0].is_string())
+      throw std::runtime_error("the first \"logdata_url\" of ver.txt is not a text");
     std::string host = json["logdata_url"][0].get<std::string>();
     NativeValue id = NativeExtension::TryCall("GetDeviceId", {});
     std::string deviceId;

@@ -4,6 +4,11 @@
 
 #include "tests/bind/BindTest.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// Huge allocations fail (as they do without the sanitizer) instead of ending the test binary.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+#endif
+
 class ValueTest : public BindTest {
  protected:
   ValueTest() {
@@ -77,6 +82,13 @@ TEST_F(ValueTest, ByteArraysChangeInPlaceAndStringsAreReadOnly) {
   EXPECT_NE(Fails("p:Xor('abc', 1)").find("bad argument #1 to 'Probe.Xor' (ByteArray expected, got string)"), std::string::npos);
   EXPECT_NE(Fails("local b = ByteArray(1); b[1] = 256").find("ByteArray values are integers 0..255"), std::string::npos);
   EXPECT_NE(Fails("local b = ByteArray(1); b[2] = 1").find("out of range"), std::string::npos);
+}
+
+// A size no allocator can give is an ordinary Lua error that names the member.
+TEST_F(ValueTest, AByteArrayTooLargeForMemoryNamesTheMemberThatAskedForIt) {
+  EXPECT_NE(Fails("ByteArray(1):Resize(2^52)").find("not enough memory for ByteArray.Resize"), std::string::npos);
+  EXPECT_NE(Fails("local b = ByteArray(2^52)").find("not enough memory for ByteArray"), std::string::npos);
+  Ok("local b = ByteArray(3); b:Resize(5); assert(#b == 5)");  // and the state goes on as before
 }
 
 TEST_F(ValueTest, ValueTypesConvertAtTheBorder) {

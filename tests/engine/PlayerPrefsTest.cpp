@@ -100,6 +100,20 @@ TEST_F(PlayerPrefsTest, ALeftoverTemporaryFileFromACrashIsIgnoredAndReplaced) {
   EXPECT_EQ(PlayerPrefs::GetInt("more"), 1);
 }
 
+TEST_F(PlayerPrefsTest, AStoredValueOutsideItsKindsRangeReadsAsTheDefaultWithAWarning) {
+  testkit::WriteFile(File(), R"({"big": {"int": 4294967297}, "low": {"int": -2147483649}, "edge": {"int": -2147483648},
+                                "huge": {"float": 1e300}, "fine": {"float": 2.5}})");
+  engine::LogCapture log;
+  PlayerPrefs::Reload();
+  EXPECT_EQ(PlayerPrefs::GetInt("big", 7), 7);
+  EXPECT_EQ(PlayerPrefs::GetInt("low", 7), 7);
+  EXPECT_EQ(PlayerPrefs::GetInt("edge", 7), INT32_MIN);
+  EXPECT_EQ(PlayerPrefs::GetFloat("huge", 1), 1.0f);
+  EXPECT_EQ(PlayerPrefs::GetFloat("fine", 1), 2.5f);
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning, "is outside the range of"), 3);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "\"big\""));
+}
+
 TEST_F(PlayerPrefsTest, ADamagedFileIsReportedAndReplacedOnTheNextSave) {
   testkit::WriteFile(File(), "this is not json");
   engine::LogCapture log;

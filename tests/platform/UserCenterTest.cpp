@@ -104,9 +104,12 @@ TEST_F(UserCenterTest, WithoutALogAddressNothingIsSent) {
   struct Case {
     const char* name;
     std::string ver;  // empty: no ver.txt at all
+    const char* logged;
   };
-  for (const Case& c : {Case{"no key", R"({"channel": "x"})"}, Case{"empty list", R"({"logdata_url": []})"},
-                        Case{"no file", ""}}) {
+  for (const Case& c : {Case{"no key", R"({"channel": "x"})", "ver.txt has no \"logdata_url\""},
+                        Case{"empty list", R"({"logdata_url": []})", "\"logdata_url\" of ver.txt is an empty list"},
+                        Case{"not a list", R"({"logdata_url": "http://x"})", "\"logdata_url\" of ver.txt is not a list"},
+                        Case{"no file", "", "ver.txt cannot be read"}}) {
     SCOPED_TRACE(c.name);
     fs::remove(root.path() / "StreamingAssets/ver.txt");
     if (!c.ver.empty()) testkit::WriteFile(root.path() / "StreamingAssets/ver.txt", c.ver);
@@ -115,6 +118,7 @@ TEST_F(UserCenterTest, WithoutALogAddressNothingIsSent) {
     EXPECT_FALSE(log.Contains(engine::LogLevel::Info, "post:"));
     EXPECT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries().front().level, engine::LogLevel::Error);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, c.logged)) << log.Entries().front().text;
   }
 }
 
