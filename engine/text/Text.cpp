@@ -95,7 +95,7 @@ Vector2 Text::TextSnapOffset() const {
 void Text::FillTextMesh(MeshBuilder& vh) {
   RectTransform* rt = rectTransform();
   if (!font_ || !rt) return;
-  generator_.Populate(text_, GetGenerationSettings(rt->rect().size()));
+  generator_.Populate(layoutText(), GetGenerationSettings(rt->rect().size()));
   generator_.FillMesh(vh, TextSnapOffset(), 1.0f / pixelsPerUnit());
 }
 
@@ -103,13 +103,13 @@ void Text::OnPopulateMesh(MeshBuilder& vh) { FillTextMesh(vh); }
 
 float Text::preferredWidth() const {
   if (!font_) return 0;
-  return layoutGenerator_.GetPreferredWidth(text_, GetGenerationSettings({0, 0})) / pixelsPerUnit();
+  return layoutGenerator_.GetPreferredWidth(layoutText(), GetGenerationSettings({0, 0})) / pixelsPerUnit();
 }
 
 float Text::preferredHeight() const {
   RectTransform* rt = rectTransform();
   if (!font_ || !rt) return 0;
-  return layoutGenerator_.GetPreferredHeight(text_, GetGenerationSettings({rt->rect().width, 0})) / pixelsPerUnit();
+  return layoutGenerator_.GetPreferredHeight(layoutText(), GetGenerationSettings({rt->rect().width, 0})) / pixelsPerUnit();
 }
 
 }  // namespace engine

@@ -85,8 +85,10 @@ class Text : public Graphic {
 
  protected:
   void OnPopulateMesh(MeshBuilder& vh) override;
-  // The engine's plain fill: the generator's quads in rect space.
+  // The engine's plain fill: the generator's quads of layoutText() in rect space.
   void FillTextMesh(MeshBuilder& vh);
+  // What is laid out: the text itself (a subclass may lay out a form without its markup).
+  virtual std::string_view layoutText() const { return text_; }
 
  private:
   template <class T>

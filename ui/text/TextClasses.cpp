@@ -2,12 +2,17 @@
 #include "bind/ClassList.h"
 #include "engine/ui/Canvas.h"
 #include "startup/HostClasses.h"
+#include "ui/text/BitmapText.h"
 #include "ui/text/TText.h"
+#include "ui/text/TTextStyleManager.h"
+#include "ui/text/TypewriterEffect.h"
+#include "ui/text/UrlText.h"
 
 namespace redoubt {
 
 const engine::ClassList& UiTextClasses() {
-  static const engine::ClassList list = bind::ClassListOf<TText, SDFFont>("ui/text");
+  static const engine::ClassList list = bind::ClassListOf<TText, SDFFont, TTextStyle, TTextStyleColor, TTextStyleManager, UrlText, ClickableTextEntry,
+                                                              BitmapTextFont, BitmapText, TypewriterEffect>("ui/text");
   return list;
 }
 

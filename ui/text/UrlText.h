@@ -1,0 +1,62 @@
+// A TText whose text may hold links, "<url=" value ">" visible text "</url>": the visible text is
+// drawn plainly, and a click on it reports the link's value. Each layout rebuilds the link entries
+// and their rectangles (one per text row), from the six vertices each character owns.
+//
+// Pointer input reaches a link through HandleLocalClick with the point already in this component's
+// local space; turning a press (screen point and camera) into that point is the pointer input's job.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/text/TText.h"
+
+namespace redoubt {
+
+struct ClickableTextEntry {
+  REDOUBT_PLAIN_CLASS(ClickableTextEntry)
+ public:
+  template <class D>
+  static void Declare(D& d) {
+    d.template field<&Self::ShowWord>("ShowWord");
+    d.template field<&Self::StartIndex>("StartIndex");
+    d.template field<&Self::EndIndex>("EndIndex");
+    d.template field<&Self::Rects>("Rects");
+  }
+  std::string ShowWord;           // the link's value
+  int StartIndex = 0, EndIndex = 0;  // UTF-16 units of the tag-free text, end exclusive
+  std::vector<engine::Rect> Rects;   // local units, one per row
+};
+
+class UrlText : public TText {
+  REDOUBT_CLASS(UrlText, TText)
+ public:
+  template <class D>
+  static void Declare(D& d) {
+    d.template field<&Self::OnClick>("OnClick");
+  }
+
+  std::function<void(std::string)> OnClick;
+  std::vector<ClickableTextEntry> entries;
+
+  // Removes the link tags from `text` and returns the links. A "</url>" before its "<url=", or a
+  // "<url=" without ">", is not a link and stays as text.
+  static std::vector<ClickableTextEntry> Modify(std::string& text);
+  // Each entry's rectangles: the bounds of its characters' vertices (6i..6i+5), a new row wherever a
+  // character's left edge lies left of the previous one's.
+  static void ModifyRect(std::vector<ClickableTextEntry>& entries, const std::vector<engine::UIVertex>& vertices);
+  // The first link one of whose rectangles holds the point: logged and reported through OnClick.
+  // False when no link is there (or nobody listens).
+  bool HandleLocalClick(engine::Vector2 localPoint);
+
+ protected:
+  void OnPopulateMesh(engine::MeshBuilder& vh) override;
+  std::string_view layoutText() const override { return laying_ ? std::string_view(plain_) : TText::layoutText(); }
+
+ private:
+  std::string plain_;
+  bool laying_ = false;
+};
+
+}  // namespace redoubt
