@@ -1,8 +1,11 @@
 // The world map's classes.
 #include "bind/ClassList.h"
+#include "engine/ui/Canvas.h"  // complete for the graphics' canvas property
 #include "map/GMap.h"
 #include "map/GMapPathItem.h"
 #include "map/GMapRoadItem.h"
+#include "map/MapRoadBezier.h"
+#include "map/MapRoadBezierAnimation.h"
 #include "map/PathFinder.h"
 #include "map/RoadBezier.h"
 #include "map/RoadNode.h"
@@ -12,7 +15,8 @@ namespace redoubt {
 
 const engine::ClassList& MapClasses() {
   static const engine::ClassList list =
-      bind::ClassListOf<RoadBezier, GMapRoadItem, GMapPathItem, GMap, PathFinder, RoadNode>("map");
+      bind::ClassListOf<RoadBezier, GMapRoadItem, GMapPathItem, GMap, PathFinder, RoadNode,
+                        MapRoadBezier, MapRoadBezierAnimation>("map");
   return list;
 }
 

@@ -128,4 +128,21 @@ TEST_F(MapLuaTest, ScriptsSendTroopsAndSearchTheNodeGraph) {
   )LUA");
 }
 
+TEST_F(MapLuaTest, ScriptsShapeRoadRibbonsAndFollowThem) {
+  Ok(R"LUA(
+    local road = GameObject("road"):AddComponent(MapRoadBezier)
+    assert(road.widthStart == 20 and road.gapDelta == 1000 and math.abs(road.smoothDelta - 0.1) < 1e-6)
+    assert(road.widthCurve:Evaluate(0.5) == 1)
+    road.p1 = Vector3(0, 0, 0)
+    road.p2 = Vector3(10, 0, 0)
+    road.p3 = Vector3(20, 0, 0)
+    road.p4 = Vector3(30, 0, 0)
+    local mid = road:Step(0.5)
+    assert(math.abs(mid.x - 15) < 1e-4 and mid.y == 0)
+    local follower = GameObject("troop"):AddComponent(MapRoadBezierAnimation)
+    follower.bezier = road
+    assert(follower.bezier == road)
+  )LUA");
+}
+
 }  // namespace
