@@ -1,41 +1,40 @@
 #include "engine/AsyncOperation.h"
 
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 #include "engine/Engine.h"
+#include "engine/FrameQueue.h"
 #include "engine/Log.h"
 
 namespace engine {
 namespace {
 
-struct Pump {
-  std::vector<std::shared_ptr<AsyncOperation>> running;
-  Engine* hookedEngine = nullptr;
-  std::mutex releaseMutex;
-  std::vector<std::shared_ptr<const void>> toRelease;  // handed over by workers
-};
-Pump& ThePump() {
-  static Pump pump;
-  return pump;
-}
-
-// Lives inside the engine's hook; when the engine (and with it the hook) goes, the next engine
-// needs a hook of its own.
-struct HookGuard {
-  ~HookGuard() { ThePump().hookedEngine = nullptr; }
-};
-
-void EnsureHook() {
-  Engine* engine = Engine::TryCurrent();
-  Pump& pump = ThePump();
-  if (!engine || pump.hookedEngine == engine) return;
-  pump.hookedEngine = engine;
-  engine->AddAfterUpdateHook([guard = std::make_shared<HookGuard>()] { AsyncOperation::PollAll(); });
+// Workers hand over their last references to results here; the frame loop drops them.
+FrameQueue& ReleaseList() {
+  static FrameQueue list("releasing an operation's result failed");
+  return list;
 }
 
 }  // namespace
+
+// The operations an engine polls after every update; made with its hook on first use.
+struct AsyncOperationPump {
+  AsyncOperationPump() {
+    Engine::Current().AddAfterUpdateHook([this] { Poll(); });
+  }
+  void Poll() {
+    ReleaseList().RunBatch();
+    // Callbacks may start operations (appended, polled from the next round on) or drop them.
+    size_t count = running.size();
+    for (size_t i = 0; i < count && i < running.size(); ++i) {
+      std::shared_ptr<AsyncOperation> op = running[i];
+      if (!op->done_ && op->Poll()) op->Finish();
+    }
+    std::erase_if(running, [](const std::shared_ptr<AsyncOperation>& op) { return op->isDone(); });
+  }
+  std::vector<std::shared_ptr<AsyncOperation>> running;
+};
 
 AsyncOperation::~AsyncOperation() = default;
 
@@ -52,16 +51,18 @@ WaitUntil AsyncOperation::Wait() {
 void AsyncOperation::WaitForCompletion() {
   auto self = shared_from_this();
   while (!done_) {
-    PollAll();
+    if (Engine::TryCurrent()) PollAll();
+    else if (Poll()) Finish();  // tools without an engine wait on their own
     if (!done_) std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
 }
 
 void AsyncOperation::Track(const std::shared_ptr<AsyncOperation>& operation) {
   if (operation->tracked_ || operation->done_) return;
+  Engine* engine = Engine::TryCurrent();
+  if (!engine) return;  // WaitForCompletion drives it
   operation->tracked_ = true;
-  ThePump().running.push_back(operation);
-  EnsureHook();
+  engine->Slot<AsyncOperationPump>().running.push_back(operation);
 }
 
 void AsyncOperation::Finish() {
@@ -79,30 +80,18 @@ void AsyncOperation::Finish() {
 }
 
 void AsyncOperation::ReleaseOnFrameLoop(std::shared_ptr<const void> last) {
-  if (!last) return;
-  Pump& pump = ThePump();
-  std::lock_guard lock(pump.releaseMutex);
-  pump.toRelease.push_back(std::move(last));
+  if (last) ReleaseList().Push([held = std::move(last)] {});
 }
 
 void AsyncOperation::PollAll() {
-  Pump& pump = ThePump();
-  {
-    std::vector<std::shared_ptr<const void>> released;
-    {
-      std::lock_guard lock(pump.releaseMutex);
-      released.swap(pump.toRelease);
-    }
-  }
-  // Callbacks may start operations (appended, polled from the next round on) or drop them.
-  size_t count = pump.running.size();
-  for (size_t i = 0; i < count && i < pump.running.size(); ++i) {
-    std::shared_ptr<AsyncOperation> op = pump.running[i];
-    if (!op->done_ && op->Poll()) op->Finish();
-  }
-  std::erase_if(pump.running, [](const std::shared_ptr<AsyncOperation>& op) { return op->done_; });
+  if (Engine* engine = Engine::TryCurrent()) engine->Slot<AsyncOperationPump>().Poll();
+  else ReleaseList().RunBatch();
 }
 
-size_t AsyncOperation::RunningCount() { return ThePump().running.size(); }
+size_t AsyncOperation::RunningCount() {
+  Engine* engine = Engine::TryCurrent();
+  AsyncOperationPump* pump = engine ? engine->FindSlot<AsyncOperationPump>() : nullptr;
+  return pump ? pump->running.size() : 0;
+}
 
 }  // namespace engine

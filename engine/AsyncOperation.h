@@ -10,8 +10,7 @@
 //   co_await request->Wait();
 //   auto panel = request->asset();
 //
-// Without a running engine (start-up before the first frame, tools) WaitForCompletion drives the
-// operations directly. Operations are kept alive by the engine until they are done, so dropping the
+// Without a running engine (tools) WaitForCompletion drives its operation directly. Operations are kept alive by the engine until they are done, so dropping the
 // pointer after registering a callback is fine. Everything here is frame-loop only.
 #pragma once
 
@@ -59,6 +58,7 @@ class AsyncOperation : public std::enable_shared_from_this<AsyncOperation> {
   void Finish();
 
  private:
+  friend struct AsyncOperationPump;  // the engine's list of running operations
   std::atomic<float> progress_{0};
   bool done_ = false;
   bool tracked_ = false;

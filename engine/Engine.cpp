@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 #include "engine/Application.h"
@@ -40,8 +41,18 @@ Engine::~Engine() {
   }
   objects_.clear();
   tasks_.StopAll();
+  while (!slotOrder_.empty()) {  // a slot's teardown may still reach (or make) another
+    const size_t index = slotOrder_.back();
+    slotOrder_.pop_back();
+    std::unique_ptr<SlotBase> slot = std::move(slots_[index]);
+  }
   Application::SetPlaying(false);
   current = nullptr;
+}
+
+size_t Engine::NextSlotIndex() {
+  static std::atomic<size_t> next{0};
+  return next.fetch_add(1);
 }
 
 Engine& Engine::Current() {

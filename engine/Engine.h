@@ -46,9 +46,28 @@ class Engine {
 
   static Engine& Current();
   static Engine* TryCurrent();
-  // Distinguishes engine instances over the life of the process (process-wide state keyed by it
-  // starts over with a new engine).
+  // Distinguishes engine instances over the life of the process.
   uint64_t serial() const { return serial_; }
+
+  // Per-engine state: one T per engine (registries, pumps, caches), made on first use and destroyed
+  // with the engine, after its objects, in the reverse order of making. State that must start over
+  // with a new engine lives here rather than in a static. Frame loop only.
+  template <class T>
+  T& Slot() {
+    const size_t index = SlotIndex<T>();
+    if (index >= slots_.size()) slots_.resize(index + 1);
+    if (!slots_[index]) {
+      slots_[index] = std::make_unique<SlotOf<T>>();
+      slotOrder_.push_back(index);
+    }
+    return static_cast<SlotOf<T>&>(*slots_[index]).value;
+  }
+  // The slot if it was made, else null.
+  template <class T>
+  T* FindSlot() const {
+    const size_t index = SlotIndex<T>();
+    return index < slots_.size() && slots_[index] ? &static_cast<SlotOf<T>&>(*slots_[index]).value : nullptr;
+  }
 
   // One frame. The first Step also loads scene 0 if scenes are registered and none is loaded, then
   // runs the start-up hooks.
@@ -94,6 +113,20 @@ class Engine {
   void AdvanceTime();
   static void Compact(std::vector<Component*>& list, int Component::*slot, bool& dirty);
 
+  struct SlotBase {
+    virtual ~SlotBase() = default;
+  };
+  template <class T>
+  struct SlotOf : SlotBase {
+    T value;
+  };
+  static size_t NextSlotIndex();
+  template <class T>
+  static size_t SlotIndex() {
+    static const size_t index = NextSlotIndex();
+    return index;
+  }
+
   std::unique_ptr<Clock> clock_;
   uint64_t serial_;
   TimeState time_;
@@ -114,7 +147,15 @@ class Engine {
   std::vector<std::function<void()>> canvasRebuild_;
   bool started_ = false;
   bool tearingDown_ = false;
+  std::vector<std::unique_ptr<SlotBase>> slots_;
+  std::vector<size_t> slotOrder_;
 };
+
+// The current engine's slot of T (see Engine::Slot).
+template <class T>
+T& PerEngine() {
+  return Engine::Current().Slot<T>();
+}
 
 // Time as scripts and components read it (the current engine's clock).
 struct Time {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/Component.h"
+#include "engine/Engine.h"
 #include "engine/Weak.h"
 
 namespace engine {
@@ -21,10 +22,10 @@ class EventSystem : public Component {
   }
 
  private:
-  static Weak<EventSystem>& Current() {
-    static Weak<EventSystem> current;
-    return current;
-  }
+  struct CurrentSlot {
+    Weak<EventSystem> system;
+  };
+  static Weak<EventSystem>& Current() { return PerEngine<CurrentSlot>().system; }
 };
 
 }  // namespace engine

@@ -114,6 +114,11 @@ Component* GameObject::AddComponent(const ClassInfo& cls) {
   return cls.addComponent(*this);
 }
 
+GameObject* GameObject::ParentObject() const {
+  Transform* parent = transform_ ? transform_->parent() : nullptr;
+  return parent ? parent->gameObject() : nullptr;
+}
+
 Component* GameObject::GetComponent(const ClassInfo& cls) const {
   for (auto& c : components_)
     if (!c->IsDestroyed() && c->GetClass().IsA(cls)) return c.get();

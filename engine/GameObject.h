@@ -80,6 +80,32 @@ class GameObject : public Object {
   }
   std::vector<Component*> GetComponentsInChildren(const ClassInfo& cls, bool includeInactive) const;
 
+  // Components by what they implement: I is any base of a component, declared class or not (an
+  // interface such as a pointer handler or a greyable graphic). In the order the components were added.
+  template <class I>
+  I* GetInterface() const {
+    for (const auto& c : components_)
+      if (I* i = dynamic_cast<I*>(c.get())) return i;
+    return nullptr;
+  }
+  template <class I>
+  std::vector<I*> GetInterfaces() const {
+    std::vector<I*> out;
+    for (const auto& c : components_)
+      if (I* i = dynamic_cast<I*>(c.get())) out.push_back(i);
+    return out;
+  }
+  // The first implementer on this object, else on the nearest ancestor that has one; objects inactive
+  // in the hierarchy are passed over unless asked for.
+  template <class I>
+  I* GetInterfaceInParent(bool includeInactive = false) const {
+    for (const GameObject* go = this; go; go = go->ParentObject())
+      if (includeInactive || go->activeInHierarchy())
+        if (I* i = go->GetInterface<I>()) return i;
+    return nullptr;
+  }
+  GameObject* ParentObject() const;  // the object of the transform's parent, or null for a root
+
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
  protected:

@@ -5,9 +5,9 @@
 // never held while an action runs. A failing action is logged and the rest still run.
 #pragma once
 
-#include <deque>
 #include <functional>
-#include <mutex>
+
+#include "engine/FrameQueue.h"
 
 namespace redoubt {
 
@@ -20,8 +20,7 @@ class ActionQueue {
   size_t size() const;
 
  private:
-  mutable std::mutex mutex_;
-  std::deque<Action> actions_;
+  engine::FrameQueue actions_{"Android action failed"};
 };
 
 }  // namespace redoubt

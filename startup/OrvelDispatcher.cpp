@@ -1,27 +1,20 @@
 #include "startup/OrvelDispatcher.h"
 
-#include <exception>
-
 #include "engine/Application.h"
+#include "engine/Engine.h"
+#include "engine/FrameQueue.h"
 #include "engine/GameObject.h"
-#include "engine/Log.h"
 
 namespace redoubt {
 namespace {
-std::mutex& QueueLock() {
-  static std::mutex lock;
-  return lock;
-}
-std::vector<OrvelDispatcher::Task>& PostTasks() {
-  static std::vector<OrvelDispatcher::Task> tasks;
+// Process-wide: tasks posted before the dispatcher exists wait for it.
+engine::FrameQueue& PostTasks() {
+  static engine::FrameQueue tasks("dispatched callback failed");
   return tasks;
 }
 }  // namespace
 
-engine::Weak<OrvelDispatcher>& OrvelDispatcher::instanceRef() {
-  static engine::Weak<OrvelDispatcher> instance;
-  return instance;
-}
+engine::Weak<OrvelDispatcher>& OrvelDispatcher::instanceRef() { return engine::PerEngine<engine::Weak<OrvelDispatcher>>(); }
 
 void OrvelDispatcher::CheckInstance() {
   if (instanceRef() || !engine::Application::isPlaying()) return;
@@ -35,43 +28,16 @@ OrvelDispatcher* OrvelDispatcher::Instance() {
   return instanceRef().get();
 }
 
-void OrvelDispatcher::PostTask(Task task) {
-  std::lock_guard lock(QueueLock());
-  PostTasks().push_back(std::move(task));
-}
+void OrvelDispatcher::PostTask(Task task) { PostTasks().Push(std::move(task)); }
 
-size_t OrvelDispatcher::QueuedCount() {
-  std::lock_guard lock(QueueLock());
-  return PostTasks().size();
-}
+size_t OrvelDispatcher::QueuedCount() { return PostTasks().Size(); }
 
 void OrvelDispatcher::Awake() { engine::Object::DontDestroyOnLoad(gameObject()); }
 
-void OrvelDispatcher::Update() {
-  {
-    std::lock_guard lock(QueueLock());
-    auto& queue = PostTasks();
-    executing_.insert(executing_.end(), std::make_move_iterator(queue.begin()), std::make_move_iterator(queue.end()));
-    queue.clear();
-  }
-  for (size_t i = 0; i < executing_.size(); ++i) {
-    try {
-      if (executing_[i]) executing_[i]();
-    } catch (const std::exception& e) {
-      engine::Log::Error(e.what(), name());
-    } catch (...) {
-      engine::Log::Error("dispatched callback failed", name());
-    }
-  }
-  executing_.clear();
-}
+void OrvelDispatcher::Update() { PostTasks().RunBatch(); }
 
 void OrvelDispatcher::OnDestroy() {
-  {
-    std::lock_guard lock(QueueLock());
-    PostTasks().clear();
-  }
-  executing_.clear();
+  PostTasks().Clear();
   if (instanceRef().get() == this) instanceRef().reset();
 }
 

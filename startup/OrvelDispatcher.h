@@ -1,15 +1,13 @@
 // Moves callbacks from other threads onto the frame loop.
 //
-// PostTask may be called from any thread: it only appends to a locked queue. Every frame the live
-// dispatcher takes the whole queue under the lock and runs it without the lock, in posting order, so a
+// PostTask may be called from any thread: it only appends to a frame queue (engine/FrameQueue.h). Every
+// frame the live dispatcher runs the batch queued so far, in posting order, so a
 // callback may post more (they run next frame). A failing callback is logged and the rest still run.
 // Tasks posted while no dispatcher exists wait until one does. The dispatcher is created by a
 // start-up hook once the first scene has loaded (see InstallHost), and survives scene loads.
 #pragma once
 
 #include <functional>
-#include <mutex>
-#include <vector>
 
 #include "engine/Component.h"
 #include "engine/Weak.h"
@@ -37,7 +35,6 @@ class OrvelDispatcher : public engine::Component {
 
  private:
   static engine::Weak<OrvelDispatcher>& instanceRef();
-  std::vector<Task> executing_;
 };
 
 }  // namespace redoubt

@@ -24,19 +24,9 @@ std::atomic<int> nextToken{1};
 
 // Registries belong to one engine instance; a new engine (a new process, in effect) starts empty.
 struct Registries {
-  uint64_t engineSerial = 0;
   std::unordered_map<std::type_index, engine::Weak<engine::Component>> scene, persistent;
 };
-Registries& Current() {
-  static Registries registries;
-  uint64_t serial = engine::Engine::Current().serial();
-  if (registries.engineSerial != serial) {
-    registries.engineSerial = serial;
-    registries.scene.clear();
-    registries.persistent.clear();
-  }
-  return registries;
-}
+Registries& Current() { return engine::PerEngine<Registries>(); }
 
 }  // namespace
 

@@ -13,25 +13,19 @@
 namespace engine {
 namespace {
 
+// One frame's UI state per engine, rebuilt at the engine's canvas rebuild step.
 struct Home {
-  uint64_t engineSerial = 0;
-  std::unique_ptr<UIFrame> frame;
+  Home() {
+    Engine::Current().AddCanvasRebuildHook([this] { frame.Run(); });
+  }
+  UIFrame frame;
 };
 
 }  // namespace
 
 UIFrame* UIFrame::Current() {
-  static Home home;
   Engine* engine = Engine::TryCurrent();
-  if (!engine) return nullptr;
-  if (!home.frame || home.engineSerial != engine->serial()) {
-    home.engineSerial = engine->serial();
-    home.frame = std::make_unique<UIFrame>();
-    engine->AddCanvasRebuildHook([serial = engine->serial()] {
-      if (UIFrame* f = Current(); f && Engine::Current().serial() == serial) f->Run();
-    });
-  }
-  return home.frame.get();
+  return engine ? &engine->Slot<Home>().frame : nullptr;
 }
 
 void UIFrame::QueueGraphic(Graphic* g) {
