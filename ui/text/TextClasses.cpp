@@ -12,7 +12,9 @@ namespace redoubt {
 
 const engine::ClassList& UiTextClasses() {
   static const engine::ClassList list = bind::ClassListOf<TText, SDFFont, TTextStyle, TTextStyleColor, TTextStyleManager, UrlText, ClickableTextEntry,
-                                                              BitmapTextFont, BitmapText, TypewriterEffect>("ui/text");
+                                                              BitmapTextFont, BitmapText, TypewriterEffect>(
+      "ui/text", {engine::DeclareEnum<TTextColorType>("TTextColorType", {{"Single", TTextColorType::Single},
+                                                                         {"Gradient", TTextColorType::Gradient}})});
   return list;
 }
 
