@@ -145,6 +145,7 @@ class Context {
 
   std::vector<std::pair<int, OutputListener>> printListeners, errorListeners;
   int nextListener = 1;
+  int unreported = 0;  // > 0 while a chunk whose errors belong to its caller alone runs
 
   engine::Weak<engine::Component> taskHost;
 

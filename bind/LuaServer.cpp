@@ -523,6 +523,15 @@ bool LuaServer::RunString(std::string_view code, std::string_view chunkName) {
   return RunChunk(engine::AsBytes(code), chunkName);
 }
 
+bool LuaServer::RunStringUnreported(std::string_view code, std::string_view chunkName) {
+  if (!running()) return false;
+  std::shared_ptr<Context> c = context_;
+  ++c->unreported;
+  const bool ok = RunString(code, chunkName);
+  --c->unreported;
+  return ok;
+}
+
 bool LuaServer::RunScript(std::string_view name) {
   return Run([&](lua_State* L) {
     switch (LoadScript(L, name)) {

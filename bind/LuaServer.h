@@ -59,6 +59,9 @@ class LuaServer {
   // reported to the error listeners and the log, with a traceback.
   bool RunChunk(engine::ByteView code, std::string_view chunkName);
   bool RunString(std::string_view code, std::string_view chunkName = "=string");
+  // RunString for code from a tool: its own load or run error is only returned (lastError), not
+  // reported to the error listeners or the log.
+  bool RunStringUnreported(std::string_view code, std::string_view chunkName);
   // Runs a script found by the script loader (not cached; `require` caches).
   bool RunScript(std::string_view name);
   // The text of the last reported error ("" if none).

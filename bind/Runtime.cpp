@@ -61,6 +61,7 @@ void Context::CloseNow() {
 }
 
 void Context::ReportError(std::string_view text) {
+  if (unreported > 0) return;
   engine::Log::Error(text);
   auto listeners = errorListeners;
   for (auto& [token, listener] : listeners) listener(text);

@@ -20,8 +20,6 @@ namespace {
 
 using engine::Log;
 
-// Replaced by the handshake; any fixed value serves.
-constexpr uint32_t kProvisionalSeed = 1;
 constexpr auto kConnectPollSlice = std::chrono::milliseconds(20);
 
 int32_t BigEndian(const uint8_t* p) {
@@ -37,8 +35,17 @@ bool IsReservedInvalidName(std::string name) {
   return name == "invalid" || (name.size() > 8 && name.ends_with(".invalid"));
 }
 
-// The host's addresses, IPv6 ones first, each as the raw bytes of a socket address.
+std::atomic<ConnectionProxy::Resolver> resolver{nullptr};
+
 std::vector<std::vector<uint8_t>> Resolve(const std::string& host, int32_t port) {
+  const ConnectionProxy::Resolver r = resolver.load();
+  return r ? r(host, port) : ConnectionProxy::SystemResolve(host, port);
+}
+
+}  // namespace
+
+// The host's addresses, IPv6 ones first, each as the raw bytes of a socket address.
+std::vector<std::vector<uint8_t>> ConnectionProxy::SystemResolve(const std::string& host, int32_t port) {
   if (IsReservedInvalidName(host)) throw std::runtime_error("No such host is known: " + host);
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -58,6 +65,10 @@ std::vector<std::vector<uint8_t>> Resolve(const std::string& host, int32_t port)
   if (v6.empty()) throw std::runtime_error("No address for host: " + host);
   return v6;
 }
+
+void ConnectionProxy::SetResolver(Resolver r) { resolver.store(r); }
+
+namespace {
 
 int FamilyOf(const std::vector<uint8_t>& address) { return reinterpret_cast<const sockaddr*>(address.data())->sa_family; }
 
@@ -125,8 +136,6 @@ void ConnectionProxy::Connect(const std::string& host, int32_t port) {
   } catch (const std::exception& e) {
     settingsError = e.what();
   }
-  auto provisional = std::make_shared<Pike::Ctx>();
-  Pike::ctx_init(kProvisionalSeed, *provisional, limits.mask);
 
   uint64_t generation;
   std::shared_ptr<TcpSocket> old;
@@ -135,7 +144,7 @@ void ConnectionProxy::Connect(const std::string& host, int32_t port) {
     std::lock_guard lock(mutex_);
     generation = generation_.load() + 1;
     generation_.store(generation);
-    m_sendContext.store(provisional);
+    m_sendContext.store(nullptr);  // none until the handshake: packets wait for it
     host_ = host;
     port_ = port;
     status_.store(WorkingStatus::Connecting);
@@ -324,6 +333,7 @@ void ConnectionProxy::ReceiveWorker(uint64_t generation, std::shared_ptr<TcpSock
     auto sendContext = std::make_shared<Pike::Ctx>();
     Pike::ctx_init(seed, *sendContext, limits.mask);
     m_sendContext.store(std::move(sendContext));
+    sendThreadEvent.Set();  // packets that waited for the keystream go now
     Log::Info("[WarNet.Connect]client Shake Finish...");
     Invoke(onConnectEvent);
   } catch (const std::exception& e) {
@@ -367,14 +377,14 @@ void ConnectionProxy::SendWorker(uint64_t generation, std::shared_ptr<TcpSocket>
   while (status_.load() == WorkingStatus::Working && IsCurrent(generation)) {
     sendThreadEvent.Wait();
     auto queue = sendQueue_.load();
-    while (queue) {
+    // Before the handshake there is no keystream the server would share: the packets wait.
+    while (queue && m_sendContext.load()) {
       std::optional<PacketPtr> next = queue->TryPop();
       if (!next) break;
       try {
         Packet& p = **next;
         p.Finish();
         auto context = m_sendContext.load();
-        if (!context) throw std::runtime_error("[NET] no send keystream before the handshake");
         auto stream = client_.load();
         if (stream != socket) throw std::runtime_error("[NET] stream closed");
         auto length = static_cast<size_t>(p.Size()) + 4;
@@ -393,6 +403,7 @@ void ConnectionProxy::SendWorker(uint64_t generation, std::shared_ptr<TcpSocket>
 void ConnectionProxy::Send(PacketPtr p) {
   auto queue = sendQueue_.load();
   if (!queue || !p) return;
+  if (!m_sendContext.load() && queue->Size() >= kMaxWaitingForHandshake) return;  // a peer that never shakes hands
   queue->Push(std::move(p));
   sendThreadEvent.Set();
 }

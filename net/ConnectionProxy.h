@@ -60,13 +60,23 @@ class ConnectionProxy : public std::enable_shared_from_this<ConnectionProxy> {
   // reserved top-level domain ".invalid" fails at once without any lookup.
   void Connect(const std::string& host, int32_t port);
   // Queues a packet (the connection owns it from now on and enciphers it in place). Dropped when no
-  // socket has connected yet.
+  // socket has connected yet. Packets sent before the server's handshake wait in the queue until its
+  // keystream exists (at most kMaxWaitingForHandshake of them; more are dropped), so the server
+  // reads them enciphered as it expects.
   void Send(PacketPtr p);
   void Close();
   // Takes over a connected socket, for the server-side tools: Working at once, waiting for the peer's
-  // handshake. Without an earlier Connect there is no provisional send keystream, so a packet sent
-  // before the handshake ends the connection as a write failure.
+  // handshake; packets sent meanwhile wait as above.
   void SetClient(std::shared_ptr<TcpSocket> socket);
+
+  static constexpr size_t kMaxWaitingForHandshake = 1024;
+
+  // Name resolution: the host's addresses, IPv6 first, each the bytes of a socket address; throws
+  // when the name does not resolve. SetResolver replaces it for every connection (tests that need a
+  // slow or failing lookup without asking any name server); nullptr restores the system's.
+  using Resolver = std::vector<std::vector<uint8_t>> (*)(const std::string& host, int32_t port);
+  static std::vector<std::vector<uint8_t>> SystemResolve(const std::string& host, int32_t port);
+  static void SetResolver(Resolver r);
 
   WorkingStatus status() const { return status_.load(); }
   std::string host() const;

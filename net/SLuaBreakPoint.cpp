@@ -69,9 +69,8 @@ void SLuaBreakPoint::Update() {
 void SLuaBreakPoint::Run(std::string_view code) {
   bind::LuaServer* lua = MainLua();
   if (!lua) return LuaLog("SLuaBreakPoint: no Lua state to run the code in");
-  // A failure reaches the subscribed error listener already; without it, it is sent from here.
-  bool forwarded = lua == subscribed_;
-  if (!lua->RunString(code, "=debugger") && !forwarded) LuaLog(lua->lastError());
+  // The tool's own mistakes go back to the tool only: the game's error listeners never see them.
+  if (!lua->RunStringUnreported(code, "=debugger")) LuaLog(lua->lastError());
 }
 
 void SLuaBreakPoint::Unsubscribe() {

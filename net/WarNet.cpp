@@ -16,8 +16,8 @@ struct WarNet::Attempt {
   std::shared_ptr<Inbox> inbox;
   std::weak_ptr<ConnectionProxy> cp;  // the proxy owns the handlers, which own this: no cycle
 
-  // Recursive: moving to the next host runs Connect under it, and a name that fails at once reports
-  // on the same thread. Held while a handler acts, so silencing waits for one in flight.
+  // Held while a handler decides (never across a connect or its name lookup), so silencing waits for
+  // a decision in flight. Recursive: a close inside a handler reports on the same thread.
   std::recursive_mutex mutex;
   bool silenced = false;
   size_t index = 0;
@@ -56,13 +56,20 @@ void WarNet::Wire(const std::shared_ptr<Attempt>& attempt, ConnectionProxy& cp) 
     if (!attempt->silenced) attempt->inbox->eventQueue.Push(NetEventType::CLOSE);
   };
   cp.onConnectErrorEvent = [attempt] {
-    std::lock_guard lock(attempt->mutex);
-    if (attempt->silenced) return;
-    if (++attempt->index < attempt->hosts.size()) {
-      if (auto proxy = attempt->cp.lock()) proxy->Connect(attempt->hosts[attempt->index], attempt->port);
-    } else {
-      attempt->inbox->eventQueue.Push(NetEventType::CONNECT_ERROR);
+    std::string next;
+    {
+      std::lock_guard lock(attempt->mutex);
+      if (attempt->silenced) return;
+      if (++attempt->index >= attempt->hosts.size()) return attempt->inbox->eventQueue.Push(NetEventType::CONNECT_ERROR);
+      next = attempt->hosts[attempt->index];
     }
+    // Outside the lock: the connect resolves the name, and the frame loop's Connect, Clear or
+    // destroy must not wait for a lookup.
+    auto proxy = attempt->cp.lock();
+    if (!proxy) return;
+    proxy->Connect(next, attempt->port);
+    std::lock_guard lock(attempt->mutex);
+    if (attempt->silenced) proxy->Close();  // silenced during the lookup: the new attempt ends too
   };
   cp.onConnectEvent = [attempt] {
     std::lock_guard lock(attempt->mutex);

@@ -108,19 +108,26 @@ TEST_F(ConnectionDebugConsoleTest, ADisconnectedToolsQueueIsDroppedAndANewToolCa
   EXPECT_EQ(p->ReadString(), "four");
 }
 
-TEST_F(ConnectionDebugConsoleTest, WritingBeforeTheToolsHandshakeEndsThatConnection) {
+TEST_F(ConnectionDebugConsoleTest, LinesWrittenBeforeTheToolsHandshakeWaitForIt) {
   ASSERT_TRUE(console.Start(0));
-  auto raw = TcpSocket::Connect("127.0.0.1", console.port());  // connects but never handshakes
+  auto raw = TcpSocket::Connect("127.0.0.1", console.port());  // connects, handshakes later
   ASSERT_TRUE(WaitFor([&] {
     console.Step();
     return console.connected();
   }));
-  console.LuaLog("too early");
-  ASSERT_TRUE(WaitFor([&] {
+  console.LuaLog("early");
+  for (int i = 0; i < 20; ++i) {
     console.Step();
-    return !console.connected();
-  }));
-  EXPECT_TRUE(log.Contains(LogLevel::Error, "[CONNECT ERROR][NET] no send keystream before the handshake"));
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(console.connected()) << "the tool is not dropped";
+  raw->WriteAll(Handshake(7));
+  PeerCipher cipher(7);
+  engine::Bytes wire(4 + 4 + 2 + 5);
+  ASSERT_TRUE(raw->ReadFull(wire.data(), wire.size()));
+  Pike::ctx_encode(cipher.receive, wire);
+  EXPECT_EQ(wire, (engine::Bytes{0, 0, 0, 11, 0, 0, 1, 45, 0, 5, 'e', 'a', 'r', 'l', 'y'}));
+  EXPECT_FALSE(log.Contains(LogLevel::Error, "[CONNECT ERROR]"));
 }
 
 }  // namespace

@@ -271,23 +271,29 @@ TEST_F(ConnectionProxyTest, IPv6AddressesAreTriedFirst) {
   EXPECT_TRUE(log.Contains(LogLevel::Info, "[WarNet.Connect]client.BeginConnect ipv6 async..."));
 }
 
-TEST_F(ConnectionProxyTest, PacketsBeforeAnySocketAreDroppedAndBeforeTheHandshakeUseTheProvisionalKeystream) {
+// A server that follows the protocol reads every packet with its own keystream: packets sent between
+// the connect and its handshake wait for the handshake.
+TEST_F(ConnectionProxyTest, PacketsBeforeAnySocketAreDroppedAndBeforeTheHandshakeWaitForItsKeystream) {
   cp->Send(std::make_shared<Packet>(1));  // no socket yet: dropped, nothing happens
   engine::Bytes wire;
+  bool early = true;
   ScriptedPeer peer([&](TcpSocket& s) {
-    wire.resize(8);
-    if (!s.ReadFull(wire.data(), 8)) wire.clear();  // the packet arrives before our handshake
+    pollfd p{s.fd(), POLLIN, 0};
+    early = ::poll(&p, 1, 300) != 0;  // nothing may come before the handshake
     s.WriteAll(Handshake(kSeed));
+    wire.resize(16);
+    if (!s.ReadFull(wire.data(), 16)) wire.clear();
   });
   cp->Connect("127.0.0.1", peer.port());
   ASSERT_TRUE(WaitFor([&] { return cp->status() == WorkingStatus::Working; }));
   cp->Send(std::make_shared<Packet>(2));
+  cp->Send(std::make_shared<Packet>(3));
   ASSERT_TRUE(WaitFor([&] { return record.Connects() == 1 && peer.done(); }));
-  ASSERT_EQ(wire.size(), 8u);
-  Pike::Ctx provisional;
-  Pike::ctx_init(1, provisional);
-  Pike::ctx_encode(provisional, wire);
-  EXPECT_EQ(wire, (engine::Bytes{0, 0, 0, 4, 0, 0, 0, 2}));
+  EXPECT_FALSE(early);
+  ASSERT_EQ(wire.size(), 16u);
+  PeerCipher cipher(kSeed);
+  Pike::ctx_encode(cipher.receive, wire);
+  EXPECT_EQ(wire, (engine::Bytes{0, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 3}));
 }
 
 TEST_F(ConnectionProxyTest, ATakenOverSocketWaitsForThePeersHandshake) {
@@ -311,13 +317,38 @@ TEST_F(ConnectionProxyTest, ATakenOverSocketWaitsForThePeersHandshake) {
   EXPECT_EQ(wire, (engine::Bytes{0, 0, 0, 7, 0, 0, 1, 45, 0, 1, '1'}));
 }
 
-TEST_F(ConnectionProxyTest, ATakenOverSocketSendingBeforeTheHandshakeFailsAsAWrite) {
+TEST_F(ConnectionProxyTest, ATakenOverSocketKeepsWhatIsSentBeforeThePeersHandshakeUntilIt) {
+  TcpListener listener("127.0.0.1", 0);
+  PeerCipher cipher(kSeed);
+  std::shared_ptr<TcpSocket> tool(TcpSocket::Connect("127.0.0.1", listener.port()));
+  cp->SetClient(std::shared_ptr<TcpSocket>(listener.Accept()));
+  auto line = std::make_shared<Packet>(301);
+  line->WriteString("1");
+  cp->Send(line);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(record.Closes(), 0) << "the connection stays";
+  tool->WriteAll(Handshake(kSeed));
+  engine::Bytes wire(4 + 4 + 3);
+  ASSERT_TRUE(tool->ReadFull(wire.data(), wire.size()));
+  Pike::ctx_encode(cipher.receive, wire);
+  EXPECT_EQ(wire, (engine::Bytes{0, 0, 0, 7, 0, 0, 1, 45, 0, 1, '1'}));
+  EXPECT_FALSE(log.Contains(LogLevel::Error, "[CONNECT ERROR]"));
+}
+
+TEST_F(ConnectionProxyTest, APeerThatNeverShakesHandsHoldsABoundedQueue) {
   TcpListener listener("127.0.0.1", 0);
   std::shared_ptr<TcpSocket> tool(TcpSocket::Connect("127.0.0.1", listener.port()));
   cp->SetClient(std::shared_ptr<TcpSocket>(listener.Accept()));
-  cp->Send(std::make_shared<Packet>(301));
-  ASSERT_TRUE(WaitFor([&] { return record.Closes() == 1; }));
-  EXPECT_TRUE(log.Contains(LogLevel::Error, "[CONNECT ERROR][NET] no send keystream before the handshake"));
+  std::vector<std::weak_ptr<Packet>> sent;
+  for (size_t i = 0; i < ConnectionProxy::kMaxWaitingForHandshake + 100; ++i) {
+    auto p = std::make_shared<Packet>(301);
+    sent.push_back(p);
+    cp->Send(std::move(p));
+  }
+  size_t kept = 0;
+  for (auto& p : sent) kept += !p.expired();
+  EXPECT_EQ(kept, ConnectionProxy::kMaxWaitingForHandshake);
+  cp->Close();
 }
 
 TEST_F(ConnectionProxyTest, AnEchoServerSessionRoundTripsPacketsBothWays) {

@@ -3,6 +3,7 @@
 // prints or reports comes back as type-301 lines; other types reach `msgIn`.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -39,11 +40,18 @@ namespace {
 // The debugging tool's side, in process: handshakes, sends packets, keeps what the host sends.
 class Tool : public ServerSession::Handler {
  public:
-  explicit Tool(uint16_t port)
+  // Handshakes `handshakeAfter` after connecting, as a tool on a slow machine may.
+  explicit Tool(uint16_t port, std::chrono::milliseconds handshakeAfter = std::chrono::milliseconds(0))
       : session_(std::shared_ptr<TcpSocket>(TcpSocket::Connect("127.0.0.1", port)), 0x5eed, Pike::GENIUS_NUMBER(),
                  ConnectionProxy::kDefaultMaxFrameBytes) {
-    session_.SendHandshake(false);
-    reader_ = std::thread([this] { session_.Run(*this); });
+    if (handshakeAfter.count() == 0) session_.SendHandshake(false);
+    reader_ = std::thread([this, handshakeAfter] {
+      if (handshakeAfter.count() > 0) {
+        std::this_thread::sleep_for(handshakeAfter);
+        session_.SendHandshake(false);
+      }
+      session_.Run(*this);
+    });
   }
   ~Tool() { Disconnect(); }
   void Disconnect() {
@@ -91,7 +99,7 @@ class SLuaBreakPointTest : public ::testing::Test {
   }
   // Steps frames until the tool has received `count` packets; the last one.
   std::string Nth(Tool& tool, size_t count) {
-    if (!test.StepUntil([&] { return tool.Received().size() >= count; })) return "(nothing came)";
+    if (!test.StepUntil([&] { return tool.Received().size() >= count; }, 20000)) return "(nothing came)";
     return tool.Received()[count - 1];
   }
 
@@ -124,6 +132,35 @@ TEST_F(SLuaBreakPointTest, CodeFromTheToolRunsInTheMainStateAndItsOutputAndError
   lua().RunString("print('from the game') error('the game failed')");
   EXPECT_EQ(Nth(*tool, 4), "301 from the game");
   EXPECT_NE(Nth(*tool, 5).find("the game failed"), std::string::npos);
+}
+
+TEST_F(SLuaBreakPointTest, LinesBeforeASlowToolsHandshakeWaitForItAndTheSessionStays) {
+  debugger->StartDebug();
+  auto tool = std::make_unique<Tool>(debugger->listeningPort(), std::chrono::milliseconds(500));
+  ASSERT_TRUE(test.StepUntil([&] { return debugger->connected(); }));
+  lua().RunString("print('while the tool shakes hands') error('and a failure')");
+  EXPECT_EQ(Nth(*tool, 1), "301 while the tool shakes hands");
+  EXPECT_NE(Nth(*tool, 2).find("and a failure"), std::string::npos);
+  EXPECT_TRUE(debugger->connected());
+  EXPECT_FALSE(log.Contains(LogLevel::Error, "[CONNECT ERROR]"));
+  tool->RunLua("print('after')");
+  EXPECT_EQ(Nth(*tool, 3), "301 after");
+}
+
+TEST_F(SLuaBreakPointTest, TheToolsOwnErrorsGoToTheToolOnly) {
+  debugger->StartDebug();
+  int gameHeard = 0;
+  const int token = lua().AddErrorListener([&](std::string_view) { ++gameHeard; });
+  auto tool = Connect();
+  tool->RunLua("local x = = 1");
+  EXPECT_EQ(Nth(*tool, 1), "301 debugger:1: unexpected symbol near '='");
+  tool->RunLua("error('typo')");
+  EXPECT_TRUE(Nth(*tool, 2).starts_with("301 debugger:1: typo"));
+  EXPECT_EQ(gameHeard, 0) << "a console like `redoubt script`'s would have ended the game";
+  EXPECT_FALSE(log.Contains(LogLevel::Error, "typo"));
+  lua().RunString("error('the game failed')");
+  EXPECT_EQ(gameHeard, 1) << "the game's own errors are still the game's";
+  lua().RemoveListener(token);
 }
 
 TEST_F(SLuaBreakPointTest, ScriptsHearOtherPacketTypesThroughMsgInAndAnswerWithWrite) {

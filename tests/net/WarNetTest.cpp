@@ -10,6 +10,7 @@
 #include "startup/HostSetup.h"
 #include "startup/SingtonMng.h"
 #include "tests/net/ConnectionTestPeers.h"
+#include "tests/testkit/LocalServers.h"
 #include "tests/testkit/TestKit.h"
 
 using namespace redoubt;
@@ -150,6 +151,32 @@ TEST_F(WarNetTest, AFirstHostThatDoesNotResolveMovesOnToTheNext) {
   net->Close();
   ASSERT_TRUE(StepUntilSeen(2));
   EXPECT_TRUE(seen[1].ends_with(" CLOSE"));
+}
+
+// A lookup that takes its time (a name server on a bad network), without asking any name server.
+std::vector<std::vector<uint8_t>> SlowLookup(const std::string& host, int32_t port) {
+  if (host == "slow.test") {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    return ConnectionProxy::SystemResolve("127.0.0.1", port);
+  }
+  return ConnectionProxy::SystemResolve(host, port);
+}
+
+TEST_F(WarNetTest, MovingToTheNextHostLooksItsNameUpWithoutHoldingUpTheFrameLoop) {
+  ConnectionProxy::SetResolver(&SlowLookup);
+  const int closed = testkit::FreeLoopbackPort();
+  net->Connect(std::vector<std::string>{"127.0.0.1", "slow.test"}, closed, false);
+  // The refused first host moves on to the slow name on its failing thread; give it that moment.
+  ASSERT_TRUE(StepUntil([&] { return log.Contains(LogLevel::Error, "[CONNECT ERROR]"); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto start = std::chrono::steady_clock::now();
+  net->Clear();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::milliseconds(500)) << "Clear waited for the lookup";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1600));  // the lookup ends; the attempt is silenced
+  Settle();
+  EXPECT_TRUE(seen.empty()) << "a cleared attempt reports nothing";
+  ConnectionProxy::SetResolver(nullptr);
 }
 
 TEST_F(WarNetTest, OnlyTheLastFailingHostReportsAConnectError) {
