@@ -99,7 +99,10 @@ void PathFinder::Update() {
     path.erase(path.begin());
     node = path.front();
     step = 0;
-    if (path.size() >= 2) road = Map().GetRoad(node, path[1]);
+    if (path.size() >= 2) {  // a road that went away stops the journey next frame, with an error
+      GMap* graph = map.get();
+      road = graph ? graph->FindRoad(node, path[1]) : nullptr;
+    }
   }
 }
 

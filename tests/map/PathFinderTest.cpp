@@ -231,4 +231,23 @@ TEST_F(PathFinderTest, ResetStopsAndAnInactiveObjectStandsStill) {
   EXPECT_EQ(arrivals, 0);
 }
 
+TEST_F(PathFinderTest, ARoadThatGoesAwayMidJourneyStopsItWithAnError) {
+  finder->FindPath(3);
+  test.Step(4);
+  scene.map->SetRoadData({});  // the next road cannot be found at node 2
+  test.Step(4);
+  EXPECT_EQ(finder->node, 2);
+  test.Step();
+  EXPECT_EQ(finder->state, PathFinder::WorkState::None);
+  EXPECT_EQ(log.Count(engine::LogLevel::Error, "troop lost its road"), 1);
+  EXPECT_EQ(arrivals, 0);
+
+  EXPECT_THROW(finder->FindPath(3), std::out_of_range);  // the route is there, its first road is not
+  EXPECT_EQ(finder->state, PathFinder::WorkState::None);
+  scene.map->InitRoad();
+  finder->FindPath(3);
+  test.Step(9);
+  EXPECT_EQ(arrivals, 1);
+}
+
 }  // namespace
