@@ -26,12 +26,13 @@ void PublishedPaths::Publish(std::shared_ptr<const ShortestRoutes> table) {
     }
   }
   editsSeen_ = GMapPathItem::edits;
+  filed_ = true;
 }
 
 void PublishedPaths::Assign(std::vector<std::shared_ptr<GMapPathItem>> items) {
   Clear();
   assigned_ = std::move(items);
-  editsSeen_ = GMapPathItem::edits - 1;  // index on first lookup
+  filed_ = false;  // indexed on the first lookup
 }
 
 const std::shared_ptr<GMapPathItem>& PublishedPaths::Item(size_t cell) {
@@ -64,6 +65,7 @@ size_t PublishedPaths::count() const {
 
 void PublishedPaths::Refile() {
   editsSeen_ = GMapPathItem::edits;
+  filed_ = true;
   if (assigned_) {
     assignedIndex_.clear();
     for (size_t p = 0; p < assigned_->size(); ++p)
@@ -79,7 +81,7 @@ void PublishedPaths::Refile() {
 }
 
 std::shared_ptr<GMapPathItem> PublishedPaths::Find(int st, int ed) {
-  if (editsSeen_ != GMapPathItem::edits) Refile();
+  if (!filed_ || editsSeen_ != GMapPathItem::edits) Refile();
   if (assigned_) {
     auto it = assignedIndex_.find(Key(st, ed));
     return it == assignedIndex_.end() ? nullptr : (*assigned_)[it->second];

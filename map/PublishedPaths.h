@@ -52,7 +52,8 @@ class PublishedPaths {
   std::optional<std::vector<std::shared_ptr<GMapPathItem>>> assigned_;
   std::unordered_map<uint64_t, size_t> assignedIndex_;
 
-  uint64_t editsSeen_ = 0;
+  uint64_t editsSeen_ = 0;  // GMapPathItem::edits when last filed
+  bool filed_ = false;
 };
 
 }  // namespace redoubt
