@@ -32,6 +32,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/MeshBuilder.h"
 
 namespace bind {
 
@@ -66,7 +67,7 @@ const engine::ClassList& EngineClasses() {
       Application, Input, PlayerPrefs, Debug, TextAsset, Texture2D, Sprite, SpriteAtlas, Shader, Material, ObjectTemplate,
       AssetBundle, Resources, SerializedAsset, WebRequest,
       Graphic, Image, Canvas, CanvasScaler, CanvasGroup, RectOffset, LayoutElement, LayoutGroup, HorizontalOrVerticalLayoutGroup,
-      HorizontalLayoutGroup, VerticalLayoutGroup, GridLayoutGroup, LayoutRebuilder, AnimationCurve, Font, Text>(
+      HorizontalLayoutGroup, VerticalLayoutGroup, GridLayoutGroup, LayoutRebuilder, AnimationCurve, Font, Text, MeshBuilder>(
       "engine",
       {DeclareEnum<KeyCode>("KeyCode", {{"None", KeyCode::None},
                                         {"Backspace", KeyCode::Backspace},

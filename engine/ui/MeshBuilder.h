@@ -13,12 +13,23 @@
 #include <span>
 #include <vector>
 
+#include "engine/ClassDecl.h"
 #include "engine/ui/UIVertex.h"
 
 namespace engine {
 
 class MeshBuilder {
+  REDOUBT_PLAIN_CLASS(MeshBuilder)
  public:
+  // Scripts see the counts and can hand a mesh to the kit's mesh operations (TText.ApplyLine).
+  template <class D>
+  static void Declare(D& d) {
+    d.template constructor<>();
+    d.template property<&Self::currentVertCount, nullptr>("currentVertCount");
+    d.template property<&Self::currentIndexCount, nullptr>("currentIndexCount");
+    d.template method<&Self::Clear>("Clear");
+  }
+
   void Clear() {
     vertices_.clear();
     indices_.clear();

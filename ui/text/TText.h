@@ -28,6 +28,7 @@ class TText : public engine::Text, public IGrayable {
     d.template method<&Self::SetLocalLanguage>("SetLocalLanguage");
     d.template method<&Self::TweenInt>("TweenInt");
     d.template method<&Self::TweenIntWithFormat>("TweenIntWithFormat");
+    d.template method<&Self::ApplyLine>("ApplyLine");
     d.template method<&Self::GetTextHeight>("GetTextHeight");
     d.template method<&Self::GetTextSize>("GetTextSize");
     d.template method<&Self::GMHide>("GMHide");
@@ -118,6 +119,8 @@ class TText : public engine::Text, public IGrayable {
   void GMHide(bool hide);
 
   void Awake() override;
+  // What the SDF route lays out with, built fresh for every call.
+  SDFGenerateInfo MakeSDFGenerateInfo() const;
 
  protected:
   void OnPopulateMesh(engine::MeshBuilder& vh) override;
@@ -126,7 +129,6 @@ class TText : public engine::Text, public IGrayable {
   virtual void TextOnPopulateMesh(engine::MeshBuilder& vh);
   // The post-effect chain, in its fixed order.
   virtual void OnAdvPopulateMesh(engine::MeshBuilder& vh);
-  SDFGenerateInfo MakeSDFGenerateInfo() const;
 
  private:
   void CheckSDF(const std::string& text);

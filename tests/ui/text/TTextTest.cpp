@@ -190,6 +190,30 @@ TEST_F(TTextTest, TheSdfRouteFallsBackToDynamicAndIsRecheckedWhenItsInputsChange
   EXPECT_EQ(t->mainTexture(), font->texture());
 }
 
+TEST_F(TTextTest, TheSdfGenerateInfoMirrorsTheComponent) {
+  TText* t = Label("x", {120, 30});
+  t->SetAlignment(TextAnchor::LowerRight);
+  t->SetHorizontalOverflow(HorizontalWrapMode::Overflow);
+  t->SetFontStyle(FontStyle::BoldAndItalic);
+  t->SetColor({0.5f, 0.5f, 0.5f, 1});
+  t->outLineDistance = {2.9f, 0};
+  t->isStrickLine = true;
+  auto info = t->MakeSDFGenerateInfo();
+  EXPECT_EQ(info.rect, (Rect{-60, -15, 120, 30}));
+  EXPECT_EQ(info.anchor, 8);
+  EXPECT_FALSE(info.hWrap);
+  EXPECT_TRUE(info.vWrap);
+  EXPECT_TRUE(info.itatic);
+  EXPECT_TRUE(info.isStrick);
+  EXPECT_FLOAT_EQ(info.outLineSize, 2.9f) << "not truncated here";
+  EXPECT_EQ(info.top, t->color());
+  EXPECT_EQ(info.bottom, t->color());
+  t->colorType = TTextColorType::Gradient;
+  info = t->MakeSDFGenerateInfo();
+  EXPECT_EQ(info.top, t->gradientTopColor);
+  EXPECT_EQ(info.bottom, t->gradientBottomColor);
+}
+
 TEST_F(TTextTest, VerticalColumnsContinueToTheLeft) {
   const float line = font->Metrics(20).lineHeight();
   TText* t = Label("一二三四", {25, line * 1.5f});  // one character per line

@@ -55,6 +55,9 @@ TEST_F(TextLuaTest, ScriptsDriveTextsStylesAndTheTypewriter) {
     assert(t.sdfFont == nil and t.forceDynamic == false)
     t.forceDynamic = true
     assert(t.fontStyleID == -1 and t.colorStyleID == -1)
+    local vh = MeshBuilder()
+    t:ApplyLine(vh, 1, Color(1, 0, 0, 1), 0.5)  -- an empty mesh gets no lines
+    assert(vh.currentVertCount == 0)
 
     -- No style manager loaded: silent, and white.
     TTextStyleManager.SetStyle(1, t)
