@@ -84,6 +84,14 @@ TEST_F(RoadBezierTest, ResetPointMakesAStraightRoadBetweenTheMarkersInLocalSpace
   EXPECT_EQ(redoubt::GMapRoadItem(*curve, true).length, 30);
   EXPECT_EQ(curve->transform()->TransformPoint(curve->GetPointAtTime(1)), (Vector3{160, 50, 0}));
 
+  curve->CalcBezierPoint();
+  RoadBezier::DebugDrawing drawing = curve->GetDebugDrawing();  // world space, for a scene view
+  ASSERT_EQ(drawing.polyline.size(), 102u);
+  EXPECT_EQ(drawing.polyline.back(), (Vector3{160, 50, 0}));
+  EXPECT_EQ(drawing.start, (Vector3{100, 50, 0}));
+  EXPECT_EQ(drawing.end, (Vector3{160, 50, 0}));
+  EXPECT_EQ(drawing.color, curve->lineColor);
+
   curve->endPos = nullptr;
   EXPECT_THROW(curve->UpdatePoint(), std::runtime_error);
 }
