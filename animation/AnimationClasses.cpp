@@ -1,10 +1,16 @@
 // The animation kit's classes.
+#include "animation/AnimGroup.h"
 #include "animation/AnimationTool.h"
 #include "animation/Bezier.h"
 #include "animation/CameraShake.h"
 #include "animation/CurveManager.h"
 #include "animation/GuideImagePlayer.h"
+#include "animation/LineAnimation.h"
+#include "animation/RotateAnimation.h"
 #include "animation/ScaleAnimation.h"
+#include "animation/ShaderAnimation.h"
+#include "animation/UVAnimation.h"
+#include "animation/ValueAnimation.h"
 #include "bind/ClassList.h"
 #include "startup/HostClasses.h"
 
@@ -13,9 +19,15 @@ namespace redoubt {
 const engine::ClassList& AnimationClasses() {
   static const engine::ClassList list =
       bind::ClassListOf<TrunkAnimation, FrameAnimation, TTweenAnimation, ScaleAnimation, AnimationTool, CurveManager,
-                        GuideImagePlayer, CameraShake, Bezier, BezierGroup>(
-          "animation", {engine::DeclareEnum<TweenPlayType>("TweenPlayType", {{"Normal", TweenPlayType::Normal},
-                                                                             {"PingPong", TweenPlayType::PingPong}})});
+                        GuideImagePlayer, CameraShake, Bezier, BezierGroup, RotateAnimation, ShaderAnimation,
+                        MatColorAnimation, MatUVAnimation, LineAnimation, RTLineAnimation, BezierLineAnimation,
+                        FantasyLineAnimation, ValueAnimation, AnimGroup, ShakeAnimation, OrvelAnimation, UVAnimation>(
+          "animation",
+          {engine::DeclareEnum<TweenPlayType>("TweenPlayType", {{"Normal", TweenPlayType::Normal},
+                                                                {"PingPong", TweenPlayType::PingPong}}),
+           engine::DeclareEnum<ShaderAnimationType>("ShaderAnimationType", {{"Float", ShaderAnimationType::Float},
+                                                                            {"Vector", ShaderAnimationType::Vector},
+                                                                            {"Color", ShaderAnimationType::Color}})});
   return list;
 }
 

@@ -21,6 +21,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/RawImage.h"
 #include "engine/RectTransform.h"
+#include "engine/Renderer.h"
 #include "engine/Resources.h"
 #include "engine/Sprite.h"
 #include "engine/SpriteAtlas.h"
@@ -65,7 +66,7 @@ const engine::ClassList& EngineClasses() {
   static const ClassList list = ClassListOf<
       Object, GameObject, Component, Transform, RectTransform, Camera, EventSystem, RawImage, VideoPlayer, Time, Screen,
       Application, Input, PlayerPrefs, Debug, TextAsset, Texture2D, Sprite, SpriteAtlas, Shader, Material, ObjectTemplate,
-      AssetBundle, Resources, SerializedAsset, WebRequest,
+      AssetBundle, Resources, SerializedAsset, WebRequest, Renderer, SpriteRenderer,
       Graphic, Image, Canvas, CanvasScaler, CanvasGroup, RectOffset, LayoutElement, LayoutGroup, HorizontalOrVerticalLayoutGroup,
       HorizontalLayoutGroup, VerticalLayoutGroup, GridLayoutGroup, LayoutRebuilder, AnimationCurve, Font, Text, MeshBuilder>(
       "engine",

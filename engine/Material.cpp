@@ -71,4 +71,17 @@ std::shared_ptr<Texture2D> Material::GetTexture(const std::string& name) const {
   return t ? *t : nullptr;
 }
 
+void Material::SetTextureOffset(const std::string& name, Vector2 offset) {
+  std::string key = name + "_ST";
+  Vector4 st = HasProperty(key) ? GetVector(key) : Vector4{1, 1, 0, 0};
+  st.z = offset.x;
+  st.w = offset.y;
+  SetVector(key, st);
+}
+
+Vector2 Material::GetTextureOffset(const std::string& name) const {
+  Vector4 st = GetVector(name + "_ST");
+  return {st.z, st.w};
+}
+
 }  // namespace engine

@@ -58,6 +58,8 @@ class Material : public Object {
     d.template method<&Self::GetVector>("GetVector");
     d.template method<&Self::SetTexture>("SetTexture");
     d.template method<&Self::GetTexture>("GetTexture");
+    d.template method<&Self::SetTextureOffset>("SetTextureOffset");
+    d.template method<&Self::GetTextureOffset>("GetTextureOffset");
   }
 
   using Value = std::variant<float, Color, Vector4, std::shared_ptr<Texture2D>>;
@@ -88,6 +90,9 @@ class Material : public Object {
   Vector4 GetVector(const std::string& name) const;
   void SetTexture(const std::string& name, std::shared_ptr<Texture2D> texture) { properties_[name] = std::move(texture); }
   std::shared_ptr<Texture2D> GetTexture(const std::string& name) const;
+  // A texture's offset and scale are the vector property "<name>_ST" (scale x, y, offset z, w).
+  void SetTextureOffset(const std::string& name, Vector2 offset);
+  Vector2 GetTextureOffset(const std::string& name) const;
   const std::map<std::string, Value, std::less<>>& properties() const { return properties_; }
 
  private:
