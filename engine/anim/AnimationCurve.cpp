@@ -9,18 +9,6 @@ namespace engine {
 
 namespace {
 
-float Segment(const Keyframe& a, const Keyframe& b, float time) {
-  float dt = b.time - a.time;
-  if (!std::isfinite(a.outTangent) || !std::isfinite(b.inTangent)) return a.value;
-  float s = (time - a.time) / dt;
-  float s2 = s * s, s3 = s2 * s;
-  float h00 = 2 * s3 - 3 * s2 + 1;
-  float h10 = s3 - 2 * s2 + s;
-  float h01 = -2 * s3 + 3 * s2;
-  float h11 = s3 - s2;
-  return h00 * a.value + h10 * dt * a.outTangent + h01 * b.value + h11 * dt * b.inTangent;
-}
-
 void CheckIndex(int index, size_t size) {
   if (index < 0 || static_cast<size_t>(index) >= size)
     throw std::out_of_range("AnimationCurve: key index " + std::to_string(index) + " out of range");
@@ -32,25 +20,41 @@ AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) {
   for (const Keyframe& k : keys) Add(k);
 }
 
+void AnimationCurve::Rebuild() {
+  segments_.clear();
+  first_ = {};
+  if (!keys_.empty()) {
+    firstTime_ = keys_.front().time;
+    firstValue_ = keys_.front().value;
+    lastTime_ = keys_.back().time;
+    lastValue_ = keys_.back().value;
+  }
+  for (size_t i = 1; i < keys_.size(); ++i) {
+    const Keyframe& k0 = keys_[i - 1];
+    const Keyframe& k1 = keys_[i];
+    float dt = k1.time - k0.time;
+    Segment seg{k0.time, 1 / dt, 0, 0, 0, k0.value};
+    if (std::isfinite(k0.outTangent) && std::isfinite(k1.inTangent)) {
+      // h00·v0 + h10·dt·m0 + h01·v1 + h11·dt·m1, gathered by powers of s.
+      float m0 = dt * k0.outTangent, m1 = dt * k1.inTangent;
+      seg.a = 2 * k0.value + m0 - 2 * k1.value + m1;
+      seg.b = -3 * k0.value - 2 * m0 + 3 * k1.value - m1;
+      seg.c = m0;
+    }
+    segments_.push_back(seg);
+  }
+  if (!segments_.empty()) first_ = segments_.front();
+
+}
+
 AnimationCurve AnimationCurve::DefaultTween() { return AnimationCurve({{0, 0, 0, 1.7f}, {1, 1, 0.3f, 0}}); }
 AnimationCurve AnimationCurve::EaseInOut() { return AnimationCurve({{0, 0, 0, 0}, {1, 1, 0, 0}}); }
 AnimationCurve AnimationCurve::Flat() { return AnimationCurve({{0, 0, 0, 0}, {1, 0, 0, 0}}); }
 
-float AnimationCurve::Evaluate(float time) const {
-  if (keys_.empty()) return 0;
-  if (std::isnan(time)) return keys_.front().value;
-  if (time <= keys_.front().time) return keys_.front().value;
-  if (time >= keys_.back().time) return keys_.back().value;
-  // Few keys is the usual case: a short forward scan beats a binary search there.
-  size_t right = 1;
-  if (keys_.size() <= 8) {
-    while (keys_[right].time <= time) ++right;
-  } else {
-    right = static_cast<size_t>(std::upper_bound(keys_.begin(), keys_.end(), time,
-                                                 [](float t, const Keyframe& k) { return t < k.time; }) -
-                                keys_.begin());
-  }
-  return Segment(keys_[right - 1], keys_[right], time);
+size_t AnimationCurve::FindSegment(float time) const {
+  return static_cast<size_t>(std::upper_bound(segments_.begin(), segments_.end(), time,
+                                              [](float t, const Segment& seg) { return t < seg.start; }) -
+                             segments_.begin()) - 1;
 }
 
 int AnimationCurve::AddKey(float time, float value, float inTangent, float outTangent) {
@@ -59,12 +63,15 @@ int AnimationCurve::AddKey(float time, float value, float inTangent, float outTa
   Keyframe key{time, value, inTangent, outTangent};
   if (at != keys_.end() && at->time == time) *at = key;
   else at = keys_.insert(at, key);
-  return static_cast<int>(at - keys_.begin());
+  int index = static_cast<int>(at - keys_.begin());
+  Rebuild();
+  return index;
 }
 
 void AnimationCurve::RemoveKey(int index) {
   CheckIndex(index, keys_.size());
   keys_.erase(keys_.begin() + index);
+  Rebuild();
 }
 
 float AnimationCurve::GetKeyTime(int index) const {

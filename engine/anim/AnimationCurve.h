@@ -48,20 +48,50 @@ class AnimationCurve {
   // The constant 0 over 0..1 (flat tangents).
   static AnimationCurve Flat();
 
-  float Evaluate(float time) const;
+  float Evaluate(float time) const {
+    if (keys_.empty()) return 0;
+    if (!(time > firstTime_)) return firstValue_;  // NaN included
+    if (time >= lastTime_) return lastValue_;
+    const Segment* seg = &first_;
+    if (size_t n = segments_.size(); n > 8) {
+      seg = &segments_[FindSegment(time)];
+    } else if (n > 1) {  // few keys is the usual case: a short scan beats a search there
+      size_t i = 0;
+      while (i + 1 < n && segments_[i + 1].start <= time) ++i;
+      seg = &segments_[i];
+    }
+    float s = (time - seg->start) * seg->invInterval;
+    return ((seg->a * s + seg->b) * s + seg->c) * s + seg->d;
+  }
 
   // Inserts a key at its place in time order (a key at an existing time replaces it); returns its index.
   int AddKey(float time, float value, float inTangent, float outTangent);
   int Add(Keyframe key) { return AddKey(key.time, key.value, key.inTangent, key.outTangent); }
   void RemoveKey(int index);
-  void ClearKeys() { keys_.clear(); }
+  void ClearKeys() {
+    keys_.clear();
+    segments_.clear();
+  }
   float GetKeyTime(int index) const;
   float GetKeyValue(int index) const;
   int length() const { return static_cast<int>(keys_.size()); }
   const std::vector<Keyframe>& keys() const { return keys_; }
 
  private:
+  // Each segment's Hermite cubic in powers of the local parameter s = (time − start) / interval,
+  // rebuilt when the keys change. The ends and the first segment are kept inline, so evaluating a
+  // two-key curve reads nothing but the curve itself.
+  struct Segment {
+    float start = 0, invInterval = 0;
+    float a = 0, b = 0, c = 0, d = 0;  // ((a·s + b)·s + c)·s + d
+  };
+  void Rebuild();
+  size_t FindSegment(float time) const;  // binary search, for many keys
+
   std::vector<Keyframe> keys_;
+  std::vector<Segment> segments_;
+  Segment first_;
+  float firstTime_ = 0, firstValue_ = 0, lastTime_ = 0, lastValue_ = 0;
 };
 
 }  // namespace engine
