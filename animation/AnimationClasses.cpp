@@ -9,6 +9,7 @@
 #include "animation/RotateAnimation.h"
 #include "animation/ScaleAnimation.h"
 #include "animation/ShaderAnimation.h"
+#include "animation/SpineCtrl.h"
 #include "animation/UVAnimation.h"
 #include "animation/ValueAnimation.h"
 #include "bind/ClassList.h"
@@ -21,7 +22,8 @@ const engine::ClassList& AnimationClasses() {
       bind::ClassListOf<TrunkAnimation, FrameAnimation, TTweenAnimation, ScaleAnimation, AnimationTool, CurveManager,
                         GuideImagePlayer, CameraShake, Bezier, BezierGroup, RotateAnimation, ShaderAnimation,
                         MatColorAnimation, MatUVAnimation, LineAnimation, RTLineAnimation, BezierLineAnimation,
-                        FantasyLineAnimation, ValueAnimation, AnimGroup, ShakeAnimation, OrvelAnimation, UVAnimation>(
+                        FantasyLineAnimation, ValueAnimation, AnimGroup, ShakeAnimation, OrvelAnimation, UVAnimation,
+                        SpineCtrl, SpineCtrl3D>(
           "animation",
           {engine::DeclareEnum<TweenPlayType>("TweenPlayType", {{"Normal", TweenPlayType::Normal},
                                                                 {"PingPong", TweenPlayType::PingPong}}),

@@ -4,6 +4,7 @@
 #include "bind/ScriptLog.h"
 #include "engine/Application.h"
 #include "engine/anim/AnimationCurve.h"
+#include "engine/anim/SkeletonComponents.h"
 #include "engine/text/Font.h"
 #include "engine/text/Text.h"
 #include "engine/AssetBundle.h"
@@ -67,6 +68,7 @@ const engine::ClassList& EngineClasses() {
       Object, GameObject, Component, Transform, RectTransform, Camera, EventSystem, RawImage, VideoPlayer, Time, Screen,
       Application, Input, PlayerPrefs, Debug, TextAsset, Texture2D, Sprite, SpriteAtlas, Shader, Material, ObjectTemplate,
       AssetBundle, Resources, SerializedAsset, WebRequest, Renderer, SpriteRenderer,
+      SkeletonData, TrackEntry, SkeletonComponent, SkeletonAnimation, SkeletonGraphic, BoneFollower,
       Graphic, Image, Canvas, CanvasScaler, CanvasGroup, RectOffset, LayoutElement, LayoutGroup, HorizontalOrVerticalLayoutGroup,
       HorizontalLayoutGroup, VerticalLayoutGroup, GridLayoutGroup, LayoutRebuilder, AnimationCurve, Font, Text, MeshBuilder>(
       "engine",

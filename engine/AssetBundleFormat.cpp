@@ -8,6 +8,7 @@
 #include <set>
 
 #include "engine/SerializedAsset.h"
+#include "engine/anim/SkeletonData.h"
 
 namespace engine {
 namespace {
@@ -236,6 +237,14 @@ bool BundleWriter::AddFile(const std::filesystem::path& file, std::string* error
   Bytes content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return Fail(error, file.string() + ": cannot be read");
   if (name.empty()) name = AssetNameForFile(file.filename().string());
+  if (*kind == AssetKind::Skeleton) {
+    // A broken skeleton is refused when the bundle is built, not when the game loads it.
+    try {
+      SkeletonData::Parse(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()), nullptr, name);
+    } catch (const SkeletonFormatError& e) {
+      return Fail(error, file.string() + ": " + e.what());
+    }
+  }
   Add(std::move(name), *kind, std::move(content));
   return true;
 }

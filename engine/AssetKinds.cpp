@@ -9,6 +9,7 @@
 #include "engine/SerializedAsset.h"
 #include "engine/Sprite.h"
 #include "engine/SpriteAtlas.h"
+#include "engine/anim/SkeletonData.h"
 #include "engine/TextAsset.h"
 #include "engine/Texture2D.h"
 #include "engine/text/Font.h"
@@ -30,6 +31,7 @@ constexpr Extension kExtensions[] = {
     {".shader", AssetKind::Shader}, {".asset", AssetKind::Serialized},    {".prefab", AssetKind::Template},
     {".scene", AssetKind::Scene},   {".ttf", AssetKind::Font},            {".otf", AssetKind::Font},
     {".ttc", AssetKind::Font},      {".fontsettings", AssetKind::FontSettings},
+    {".skel", AssetKind::Skeleton},
 };
 
 std::string Lower(std::string_view s) {
@@ -241,11 +243,12 @@ std::string_view ToString(AssetKind kind) {
     case AssetKind::Scene: return "scene";
     case AssetKind::Font: return "font";
     case AssetKind::FontSettings: return "fontsettings";
+    case AssetKind::Skeleton: return "skeleton";
   }
   return "unknown";
 }
 
-bool IsValidKind(uint8_t raw) { return raw >= 1 && raw <= 11; }
+bool IsValidKind(uint8_t raw) { return raw >= 1 && raw <= 12; }
 
 std::optional<AssetKind> AssetKindForFile(std::string_view fileName) {
   std::string ext = Lower(ExtensionOf(fileName));
@@ -274,6 +277,7 @@ std::string ClassNameForKind(AssetKind kind, std::string_view className) {
     case AssetKind::Scene: return "Scene";
     case AssetKind::Font:
     case AssetKind::FontSettings: return "Font";
+    case AssetKind::Skeleton: return "SkeletonData";
   }
   return {};
 }
@@ -296,6 +300,7 @@ bool KindServes(AssetKind kind, std::string_view className, const ClassInfo& wan
     case AssetKind::Scene: return false;
     case AssetKind::Font:
     case AssetKind::FontSettings: return Font::StaticClass().IsA(want);
+    case AssetKind::Skeleton: return SkeletonData::StaticClass().IsA(want);
   }
   return false;
 }
@@ -341,6 +346,22 @@ std::shared_ptr<Object> DecodeAsset(AssetKind kind, Bytes bytes, const std::stri
       auto t = ObjectTemplate::Parse(text, name, lookup, &problem);
       if (!t || !t->isScene()) return fail(t ? "scene '" + name + "' is a template" : problem);
       return t;
+    }
+    case AssetKind::Skeleton: {
+      // Region attachments take their sprites from the atlas asset the document names.
+      try {
+        std::string atlasName = SkeletonData::AtlasNameOf(text);
+        std::shared_ptr<SpriteAtlas> atlas;
+        if (!atlasName.empty()) {
+          atlas = std::dynamic_pointer_cast<SpriteAtlas>(lookup ? lookup(atlasName, SpriteAtlas::StaticClass()) : nullptr);
+          if (!atlas) return fail("skeleton '" + name + "': no sprite atlas '" + atlasName + "'");
+        }
+        return SkeletonData::Parse(text, atlas, name);
+      } catch (const SkeletonFormatError& e) {
+        return fail(std::string(e.what()) + " ('" + name + "')");
+      } catch (const AuthoredError& e) {
+        return fail("skeleton '" + name + "': " + e.what());
+      }
     }
     default: {
       Json doc = Json::parse(text, nullptr, false);

@@ -13,6 +13,7 @@
 //   scene        .scene                             JSON scene (several roots)
 //   font         .ttf .otf .ttc                     the font file (a collection: its first face)
 //   fontsettings .fontsettings                      JSON: a font of several face files, or a bitmap font
+//   skeleton     .skel                              JSON skeleton (docs/skeleton-format.md)
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,7 @@ enum class AssetKind : uint8_t {
   Scene = 9,
   Font = 10,
   FontSettings = 11,
+  Skeleton = 12,
 };
 
 std::string_view ToString(AssetKind kind);

@@ -105,6 +105,12 @@ const AnimationData* SkeletonData::FindAnimation(std::string_view name) const {
   return nullptr;
 }
 
+std::string SkeletonData::AtlasNameOf(std::string_view text) {
+  Json root = Json::parse(text, nullptr, false);
+  if (root.is_discarded() || !root.is_object()) Fail("", "not a JSON object");
+  return Text(root, "atlas", "");
+}
+
 std::shared_ptr<SkeletonData> SkeletonData::Parse(std::string_view text, const std::shared_ptr<SpriteAtlas>& atlas,
                                                   std::string name) {
   Json root = Json::parse(text, nullptr, false);

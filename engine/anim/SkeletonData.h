@@ -93,6 +93,8 @@ class SkeletonData : public Object {
   // SkeletonFormatError naming the place of the first fault.
   static std::shared_ptr<SkeletonData> Parse(std::string_view json, const std::shared_ptr<SpriteAtlas>& atlas,
                                              std::string name = "skeleton");
+  // The document's "atlas" (the sprite atlas asset its regions come from), empty when it names none.
+  static std::string AtlasNameOf(std::string_view json);
 
   std::vector<BoneData> bones;
   std::vector<SlotData> slots;

@@ -3,7 +3,11 @@
 
 #include <cmath>
 
+#include "engine/Application.h"
+#include "engine/AssetBundleFormat.h"
 #include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Resources.h"
 #include "engine/Transform.h"
 #include "engine/anim/SkeletonComponents.h"
 #include "tests/engine/anim/SkeletonFixture.h"
@@ -195,6 +199,41 @@ TEST(SkeletonComponents, PlayOnTheFrameClockAndFollowBones) {
   EXPECT_FLOAT_EQ(graphic->state()->GetCurrent(0)->trackTime, before);
   test.Step();
   EXPECT_FLOAT_EQ(graphic->state()->GetCurrent(0)->trackTime, before + 0.5f);
+}
+
+TEST(SkeletonAsset, LoadsWithTheSpritesOfItsAtlasAndBrokenOnesAreRefusedWhenBundled) {
+  testkit::TempDir dir;
+  auto saved = Application::info().resourcesPath;
+  Application::info().resourcesPath = dir.path();
+  Resources::ClearCache();
+  auto page = Texture2D::Create(64, 32);
+  Bytes encoded = page->EncodeToPNG();
+  std::string png(reinterpret_cast<const char*>(encoded.data()), encoded.size());
+  testkit::WriteFile(dir / "page.png", png);
+  testkit::WriteFile(dir / "parts.spriteatlas",
+                     R"({"tag": "parts", "texture": "page", "sprites": [{"name": "hand", "rect": [0, 0, 16, 8]}]})");
+  std::string doc = skeltest::kTwoBones;
+  testkit::WriteFile(dir / "hero.skel", "{\"atlas\": \"parts\"," + doc.substr(1));
+  testkit::WriteFile(dir / "lost.skel", R"({"atlas": "nowhere", "bones": [{"name": "root"}]})");
+  auto data = Resources::Load<SkeletonData>("hero");
+  ASSERT_TRUE(data);
+  auto hand = data->defaultSkin()->GetAttachment(0, "hand");
+  ASSERT_TRUE(hand && hand->sprite);
+  EXPECT_FLOAT_EQ(hand->sprite->rect().width, 16);
+  EXPECT_FALSE(data->FindSkin("hat")->GetAttachment(1, "cap")->sprite);  // not in the atlas: drawn as nothing
+  std::string error;
+  LogCapture log;
+  EXPECT_FALSE(Resources::Load("lost", SkeletonData::StaticClass(), &error));
+  EXPECT_NE(error.find("no sprite atlas 'nowhere'"), std::string::npos) << error;
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "no sprite atlas 'nowhere'"));
+
+  testkit::WriteFile(dir / "broken.skel", R"({"bones": [{"name": "root"}, {"name": "orphan"}]})");
+  BundleWriter writer("heroes");
+  EXPECT_TRUE(writer.AddFile(dir / "hero.skel", &error)) << error;
+  EXPECT_FALSE(writer.AddFile(dir / "broken.skel", &error));
+  EXPECT_NE(error.find("only the first bone has no parent"), std::string::npos) << error;
+  Application::info().resourcesPath = saved;
+  Resources::ClearCache();
 }
 
 }  // namespace
