@@ -75,13 +75,12 @@ class OrvelAnimation : public engine::Component {
   template <class D>
   static void Declare(D& d) {
     d.template method<&Self::FinishCallback>("FinishCallback");
-    d.template property<&Self::GetFinishedCallBack, &Self::SetFinishedCallBack>("finishedCallBack");
+    d.template property<nullptr, &Self::SetFinishedCallBack>("finishedCallBack");
   }
 
   std::function<void(OrvelAnimation*)> finishedCallBack;
 
   void FinishCallback();
-  std::function<void(OrvelAnimation*)> GetFinishedCallBack() const { return {}; }
   void SetFinishedCallBack(std::function<void(OrvelAnimation*)> cb) { finishedCallBack = std::move(cb); }
 };
 

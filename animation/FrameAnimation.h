@@ -28,7 +28,7 @@ class FrameAnimation : public TrunkAnimation {
     d.template method<&Self::ReloadFrame>("ReloadFrame");
     d.template method<&Self::OnDestroy>("OnDestroy");
     d.template field<&Self::intervalCallBack>("intervalCallBack");
-    d.template property<&Self::GetFinishedCallBack, &Self::SetFinishedCallBack>("finishedCallBack");
+    d.template property<nullptr, &Self::SetFinishedCallBack>("finishedCallBack");
     d.template field<&Self::fps>("fps");
     d.template field<&Self::isClock>("isClock");
     d.template field<&Self::isLoop>("isLoop");
@@ -66,8 +66,7 @@ class FrameAnimation : public TrunkAnimation {
   void SetLength(float frames) { length_ = frames; }
   int currentFrame() const { return static_cast<int>(fframe); }
 
-  // Scripts may only set the finished callback; reading it gives nothing.
-  Callback GetFinishedCallBack() const { return {}; }
+  // Scripts may only set the finished callback.
   void SetFinishedCallBack(Callback cb) { finishedCallBack = std::move(cb); }
 
   void OnUpdate(float deltaTime) override;

@@ -25,6 +25,7 @@ scale.finishedCallBack = function(a)
   eq(a, scale, "the callback gets the animation")
   finished = finished + 1
 end
+fails(function() return scale.finishedCallBack end, "finishedCallBack", "the finished callback is write only")
 local ticks = 0
 scale.intervalCallBack = function() ticks = ticks + 1 end
 
