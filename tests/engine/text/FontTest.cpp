@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/Application.h"
+#include "engine/AssetBundle.h"
+#include "engine/AssetBundleFormat.h"
+#include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Utf.h"
 #include "engine/text/Font.h"
@@ -161,6 +164,22 @@ TEST_F(FontAssetTest, FontFilesAndComposedFontsLoadByName) {
   EXPECT_EQ(ui->fallbacks()[0], latin);
 }
 
+TEST_F(FontAssetTest, FontsLoadFromBundles) {
+  BundleWriter w("fonts.ab");
+  std::string error;
+  ASSERT_TRUE(w.AddFile(kDejaVuBold, &error, "bold")) << error;
+  ASSERT_TRUE(w.AddFile(kDejaVu, &error, "latin")) << error;
+  w.Add("ui", AssetKind::FontSettings, ToBytes(R"({"faces": {"normal": "latin"}, "fallbacks": ["bold"]})"));
+  ASSERT_TRUE(w.WriteFile(dir_ / "fonts.ab", &error)) << error;
+  auto bundle = AssetBundle::LoadFromFile(dir_ / "fonts.ab", &error);
+  ASSERT_TRUE(bundle) << error;
+  auto ui = bundle->LoadAsset<Font>("ui");
+  ASSERT_TRUE(ui);
+  EXPECT_TRUE(ui->HasCharacter(U'A'));
+  EXPECT_EQ(ui->fallbacks()[0], bundle->LoadAsset<Font>("bold"));
+  bundle->Unload(true);
+}
+
 TEST_F(FontAssetTest, BitmapFontsReadTheirTableAndRefuseGlyphsOutsideTheTexture) {
   auto png = Texture2D(40, 20).EncodeToPNG();
   testkit::WriteFile(dir_ / "Fonts/digits.png", std::string(png.begin(), png.end()));
@@ -178,7 +197,9 @@ TEST_F(FontAssetTest, BitmapFontsReadTheirTableAndRefuseGlyphsOutsideTheTexture)
   EXPECT_FLOAT_EQ(one.advance, 38);
   EXPECT_FLOAT_EQ(one.uv.x, 0.5f);
   EXPECT_FALSE(digits->HasCharacter(U'2'));
+  LogCapture log;
   EXPECT_EQ(Resources::Load<Font>("Fonts/Bad"), nullptr);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "the uv rect lies outside the texture"));
 }
 
 }  // namespace
