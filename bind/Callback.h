@@ -61,6 +61,27 @@ struct Value<std::function<R(A...)>> {
   static const char* Expected() { return "function"; }
 };
 
+// Any Lua value kept by the host (tables scripts cache on host objects): held by one registry
+// reference, released with the last copy or when the state closes; nil is the empty value.
+struct LuaValue {
+  std::shared_ptr<LuaFunction> ref;
+  explicit operator bool() const { return ref != nullptr; }
+};
+
+template <>
+struct Value<LuaValue> {
+  static bool Is(lua_State*, int) { return true; }
+  static LuaValue Get(lua_State* L, int i) {
+    if (lua_isnoneornil(L, i)) return {};
+    return {std::make_shared<LuaFunction>(L, i)};
+  }
+  static void Push(lua_State* L, const LuaValue& v) {
+    if (v.ref && v.ref->alive()) v.ref->PushTo(L);
+    else lua_pushnil(L);
+  }
+  static const char* Expected() { return "any value"; }
+};
+
 // A host callable pushed to Lua: a full userdata holding the std::function, called through a closure.
 struct FunctionHolderBase {
   virtual ~FunctionHolderBase() = default;

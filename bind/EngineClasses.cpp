@@ -35,6 +35,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/MeshBuilder.h"
+#include "engine/ui/PointerEventData.h"
 
 namespace bind {
 
@@ -70,7 +71,8 @@ const engine::ClassList& EngineClasses() {
       AssetBundle, Resources, SerializedAsset, WebRequest, Renderer, SpriteRenderer,
       SkeletonData, TrackEntry, SkeletonComponent, SkeletonAnimation, SkeletonGraphic, BoneFollower,
       Graphic, Image, Canvas, CanvasScaler, CanvasGroup, RectOffset, LayoutElement, LayoutGroup, HorizontalOrVerticalLayoutGroup,
-      HorizontalLayoutGroup, VerticalLayoutGroup, GridLayoutGroup, LayoutRebuilder, AnimationCurve, Font, Text, MeshBuilder>(
+      HorizontalLayoutGroup, VerticalLayoutGroup, GridLayoutGroup, LayoutRebuilder, AnimationCurve, Font, Text, MeshBuilder,
+      PointerEventData>(
       "engine",
       {DeclareEnum<KeyCode>("KeyCode", {{"None", KeyCode::None},
                                         {"Backspace", KeyCode::Backspace},

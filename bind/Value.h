@@ -19,6 +19,7 @@
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "bind/Lua.h"
@@ -339,6 +340,21 @@ struct Value<std::optional<T>> {
     else lua_pushnil(L);
   }
   static const char* Expected() { return Value<T>::Expected(); }
+};
+
+// One of several kinds: the first alternative the Lua value fits; results push what they hold.
+template <class... T>
+struct Value<std::variant<T...>> {
+  static bool Is(lua_State* L, int i) { return (Value<T>::Is(L, i) || ...); }
+  static std::variant<T...> Get(lua_State* L, int i) {
+    std::variant<T...> out;
+    (void)((Value<T>::Is(L, i) ? (out = Value<T>::Get(L, i), true) : false) || ...);
+    return out;
+  }
+  static void Push(lua_State* L, const std::variant<T...>& v) {
+    std::visit([L](const auto& x) { Value<std::decay_t<decltype(x)>>::Push(L, x); }, v);
+  }
+  static const char* Expected() { return "one of several kinds"; }
 };
 
 template <class T>

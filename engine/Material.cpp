@@ -1,5 +1,7 @@
 #include "engine/Material.h"
 
+#include <atomic>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -29,6 +31,46 @@ std::shared_ptr<Shader> Shader::Register(std::string_view name) {
   if (!slot) slot = std::make_shared<Shader>(std::string(name));
   return slot;
 }
+
+namespace {
+struct PropertyIds {
+  std::mutex mutex;
+  std::map<std::string, int, std::less<>> ids;
+  std::vector<std::string> names{""};
+  uint64_t lookups = 0;
+};
+PropertyIds& Ids() {
+  static PropertyIds ids;
+  return ids;
+}
+std::atomic<int> globalLod{std::numeric_limits<int>::max()};
+}  // namespace
+
+int Shader::PropertyToID(std::string_view name) {
+  PropertyIds& p = Ids();
+  std::lock_guard lock(p.mutex);
+  ++p.lookups;
+  if (auto it = p.ids.find(name); it != p.ids.end()) return it->second;
+  int id = static_cast<int>(p.names.size());
+  p.names.emplace_back(name);
+  p.ids.emplace(std::string(name), id);
+  return id;
+}
+
+std::string Shader::PropertyName(int id) {
+  PropertyIds& p = Ids();
+  std::lock_guard lock(p.mutex);
+  return id > 0 && static_cast<size_t>(id) < p.names.size() ? p.names[static_cast<size_t>(id)] : std::string();
+}
+
+uint64_t Shader::propertyLookups() {
+  PropertyIds& p = Ids();
+  std::lock_guard lock(p.mutex);
+  return p.lookups;
+}
+
+int Shader::globalMaximumLOD() { return globalLod.load(); }
+void Shader::SetGlobalMaximumLOD(int lod) { globalLod.store(lod); }
 
 Material::Material(std::string shaderName) : Object(shaderName), shaderName_(std::move(shaderName)) {}
 
@@ -82,6 +124,21 @@ void Material::SetTextureOffset(const std::string& name, Vector2 offset) {
 Vector2 Material::GetTextureOffset(const std::string& name) const {
   Vector4 st = GetVector(name + "_ST");
   return {st.z, st.w};
+}
+
+void Material::SetTextureScale(const std::string& name, Vector2 scale) {
+  std::string key = name + "_ST";
+  Vector4 st = HasProperty(key) ? GetVector(key) : Vector4{1, 1, 0, 0};
+  st.x = scale.x;
+  st.y = scale.y;
+  SetVector(key, st);
+}
+
+Vector2 Material::GetTextureScale(const std::string& name) const {
+  std::string key = name + "_ST";
+  if (!HasProperty(key)) return {1, 1};
+  Vector4 st = GetVector(key);
+  return {st.x, st.y};
 }
 
 }  // namespace engine

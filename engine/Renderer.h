@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "engine/Component.h"
 #include "engine/Material.h"
@@ -18,7 +19,12 @@ class Renderer : public Component {
   static void Declare(D& d) {
     d.template property<&Self::sharedMaterial, &Self::SetSharedMaterial>("sharedMaterial");
     d.template property<&Self::material, &Self::SetMaterial>("material");
+    d.template field<&Self::sortingOrder>("sortingOrder");
+    d.template field<&Self::sortingLayerName>("sortingLayerName");
   }
+
+  int sortingOrder = 0;  // order within its sorting layer (higher draws later)
+  std::string sortingLayerName = "Default";
 
   const std::shared_ptr<Material>& sharedMaterial() const { return shared_; }
   void SetSharedMaterial(std::shared_ptr<Material> material) {

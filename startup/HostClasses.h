@@ -12,6 +12,7 @@ const engine::ClassList& ResourcesClasses();
 const engine::ClassList& NetClasses();
 const engine::ClassList& PlatformClasses();
 const engine::ClassList& UiTextClasses();
+const engine::ClassList& UiWidgetsClasses();
 const engine::ClassList& UiLayoutClasses();
 const engine::ClassList& AnimationClasses();
 const engine::ClassList& MapClasses();

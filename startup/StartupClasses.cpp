@@ -19,7 +19,7 @@ const engine::ClassList& StartupClasses() {
 
 void InstallClassLists() {
   for (const engine::ClassList* list : {&bind::EngineClasses(), &StartupServiceClasses(), &StartupClasses(),
-                                        &ResourcesClasses(), &NetClasses(), &PlatformClasses(), &UiTextClasses(),
+                                        &ResourcesClasses(), &NetClasses(), &PlatformClasses(), &UiTextClasses(), &UiWidgetsClasses(),
                                         &UiLayoutClasses(), &AnimationClasses(), &MapClasses()})
     engine::ClassLists::Install(*list);
 }

@@ -16,11 +16,10 @@
 #include "engine/Material.h"
 #include "engine/RectTransform.h"
 #include "engine/Texture2D.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/MeshBuilder.h"
 
 namespace engine {
-
-class Canvas;
 
 class Graphic : public Component {
   REDOUBT_CLASS(Graphic, Component)
@@ -51,6 +50,8 @@ class Graphic : public Component {
   // The explicitly assigned material, else the default one.
   virtual std::shared_ptr<Material> material() const;
   virtual void SetMaterial(std::shared_ptr<Material> m);
+  // The material assigned to this graphic, if any.
+  const std::shared_ptr<Material>& assignedMaterial() const { return material_; }
   virtual std::shared_ptr<Material> defaultMaterial() const;
   // What the draw list uses (subclasses may substitute a shared or masked material).
   virtual std::shared_ptr<Material> materialForRendering() const { return material(); }

@@ -2,12 +2,17 @@
 #include "bind/ClassList.h"
 #include "startup/HostClasses.h"
 #include "ui/layout/NotchAdjust.h"
+#include "ui/layout/MaterialSwitcher.h"
 #include "ui/layout/ReferGameObjects.h"
+#include "ui/layout/ReferHashMap.h"
+#include "ui/layout/SetRendererQueue.h"
+#include "ui/layout/VariedChildren.h"
 
 namespace redoubt {
 
 const engine::ClassList& UiLayoutClasses() {
-  static const engine::ClassList list = bind::ClassListOf<NotchAdjust, ReferGameObjects>("ui/layout");
+  static const engine::ClassList list = bind::ClassListOf<NotchAdjust, ReferGameObjects, ReferHashMap, ReferHashMapKeyValue, VariedChildren,
+                                                         SetRendererQueue, MaterialSwitcher>("ui/layout");
   return list;
 }
 

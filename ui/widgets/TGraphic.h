@@ -1,0 +1,86 @@
+// Bare kit graphics that draw nothing themselves:
+//   TGraphic       a texture and the shared-material controller (what other parts draw through it)
+//   TEmptyGraphic  invisible; only a target for pointer events (scripts see it as TSwipGraphic's base)
+//   TSwipGraphic   an empty graphic that turns a drag into a swipe direction
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "engine/ui/Graphic.h"
+#include "engine/ui/PointerEventData.h"
+#include "ui/text/TGUIController.h"
+
+namespace redoubt {
+
+class TGraphic : public engine::Graphic {
+  REDOUBT_HOST_CLASS(TGraphic, engine::Graphic)
+ public:
+  template <class D>
+  static void Declare(D& d) {
+    d.template property<&Self::texture, &Self::SetTexture>("texture");
+  }
+
+  TGraphic();
+
+  TGUIController ctrl{this};
+  std::shared_ptr<engine::Texture2D> _alphaTex;
+  std::shared_ptr<engine::Texture2D> _texture;
+
+  const std::shared_ptr<engine::Texture2D>& texture() const { return _texture; }
+  void SetTexture(std::shared_ptr<engine::Texture2D> t);
+  const std::shared_ptr<engine::Texture2D>& alphaTex() const { return _alphaTex; }
+  void SetAlphaTex(std::shared_ptr<engine::Texture2D> value);
+  void ChangeGray(int gray) { ctrl.ChangeGray(gray); }
+
+  std::shared_ptr<engine::Texture2D> mainTexture() const override;
+  // Assigned materials are ignored: the shared one, else the kit's default.
+  std::shared_ptr<engine::Material> material() const override;
+
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnTransformParentChanged() override;
+  void OnDestroy() override;
+
+ protected:
+  void OnPopulateMesh(engine::MeshBuilder&) override {}
+};
+
+class TEmptyGraphic : public engine::Graphic {
+  REDOUBT_CLASS(TEmptyGraphic, engine::Graphic)
+ public:
+  template <class D>
+  static void Declare(D&) {}
+
+ protected:
+  void OnPopulateMesh(engine::MeshBuilder&) override {}
+  void UpdateGeometry() override {}
+  void UpdateMaterial() override {}
+};
+
+class TSwipGraphic : public TEmptyGraphic {
+  REDOUBT_CLASS(TSwipGraphic, TEmptyGraphic)
+ public:
+  template <class D>
+  static void Declare(D& d) {
+    d.template method<&Self::OnBeginDrag>("OnBeginDrag");
+    d.template method<&Self::OnDrag>("OnDrag");
+    d.template method<&Self::OnEndDrag>("OnEndDrag");
+    d.template field<&Self::direction>("direction");
+    d.template field<&Self::sensity>("sensity");
+    d.template property<nullptr, &Self::SetSwipAction>("swipAction");
+  }
+
+  int direction = 0;     // 0 horizontal, 1 vertical
+  float sensity = 10;    // a swipe must cover more than 1 / sensity of the screen
+  std::function<void(engine::Vector2)> swipAction;
+  engine::Vector2 lastPos;
+
+  void SetSwipAction(std::function<void(engine::Vector2)> f) { swipAction = std::move(f); }
+  void OnBeginDrag(const engine::PointerEventData& e) { lastPos = e.position; }
+  void OnDrag(const engine::PointerEventData&) {}
+  void OnEndDrag(const engine::PointerEventData& e);
+};
+
+}  // namespace redoubt

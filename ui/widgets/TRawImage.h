@@ -1,0 +1,46 @@
+// The kit's raw-texture image: the engine's raw image with the shared-material controller and a
+// self mask.
+#pragma once
+
+#include <memory>
+
+#include "engine/RawImage.h"
+#include "ui/text/IGrayable.h"
+#include "ui/text/TGUIController.h"
+
+namespace redoubt {
+
+class TRawImage : public engine::RawImage, public IGrayable {
+  REDOUBT_CLASS(TRawImage, engine::RawImage)
+ public:
+  template <class D>
+  static void Declare(D& d) {
+    d.template method<&Self::ChangeGray>("ChangeGray");
+    d.template property<&Self::alphaTex, &Self::SetAlphaTex>("alphaTex");
+    d.template property<&Self::material, &Self::SetMaterial>("material");
+    d.template field<&Self::selfMask>("selfMask");
+  }
+
+  TRawImage();
+
+  TGUIController ctrl{this};
+  std::shared_ptr<engine::Texture2D> _alphaTex;
+  std::shared_ptr<engine::Texture2D> selfMask;
+
+  void ChangeGray(int gray) override { ctrl.ChangeGray(gray); }
+  const std::shared_ptr<engine::Texture2D>& alphaTex() const { return _alphaTex; }
+  void SetAlphaTex(std::shared_ptr<engine::Texture2D> value);
+  std::shared_ptr<engine::Material> material() const override;
+  std::shared_ptr<engine::Material> defaultMaterial() const override;
+
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnTransformParentChanged() override;
+  void OnDestroy() override;
+
+ protected:
+  void OnPopulateMesh(engine::MeshBuilder& vh) override;
+};
+
+}  // namespace redoubt
