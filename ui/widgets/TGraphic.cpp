@@ -3,11 +3,8 @@
 #include <cmath>
 
 #include "engine/Application.h"
-#include "ui/text/TEffectUtils.h"
 
 namespace redoubt {
-
-TGraphic::TGraphic() { ctrl.UpdateMatEvent = [this] { SetMaterialDirty(); }; }
 
 void TGraphic::SetTexture(std::shared_ptr<engine::Texture2D> t) {
   if (t == _texture) return;
@@ -15,39 +12,7 @@ void TGraphic::SetTexture(std::shared_ptr<engine::Texture2D> t) {
   SetMaterialDirty();
 }
 
-void TGraphic::SetAlphaTex(std::shared_ptr<engine::Texture2D> value) {
-  ctrl.ChangeAlphaTex(value, _alphaTex);
-  _alphaTex = std::move(value);
-}
-
 std::shared_ptr<engine::Texture2D> TGraphic::mainTexture() const { return _texture ? _texture : whiteTexture(); }
-
-std::shared_ptr<engine::Material> TGraphic::material() const {
-  if (ctrl.specialMaterial) return ctrl.specialMaterial->mat;
-  return TEffectUtils::DefaultGraphicMaterial();
-}
-
-void TGraphic::Awake() { ctrl.OnOwnerCreated(_alphaTex); }
-
-void TGraphic::OnEnable() {
-  Graphic::OnEnable();
-  ctrl.OnOwnerEnabled();
-}
-
-void TGraphic::OnDisable() {
-  Graphic::OnDisable();
-  ctrl.OnOwnerDisabled();
-}
-
-void TGraphic::OnTransformParentChanged() {
-  Graphic::OnTransformParentChanged();
-  ctrl.OnOwnerParentChanged();
-}
-
-void TGraphic::OnDestroy() {
-  Graphic::OnDestroy();
-  ctrl.OnOwnerDestroyed();
-}
 
 void TSwipGraphic::OnEndDrag(const engine::PointerEventData& e) {
   float extent = static_cast<float>(direction == 0 ? engine::Screen::width() : engine::Screen::height());

@@ -9,11 +9,11 @@
 
 #include "engine/ui/Graphic.h"
 #include "engine/ui/PointerEventData.h"
-#include "ui/text/TGUIController.h"
+#include "ui/widgets/KitGraphic.h"
 
 namespace redoubt {
 
-class TGraphic : public engine::Graphic {
+class TGraphic : public KitGraphic<engine::Graphic> {
   REDOUBT_HOST_CLASS(TGraphic, engine::Graphic)
  public:
   template <class D>
@@ -21,27 +21,17 @@ class TGraphic : public engine::Graphic {
     d.template property<&Self::texture, &Self::SetTexture>("texture");
   }
 
-  TGraphic();
-
-  TGUIController ctrl{this};
-  std::shared_ptr<engine::Texture2D> _alphaTex;
   std::shared_ptr<engine::Texture2D> _texture;
 
   const std::shared_ptr<engine::Texture2D>& texture() const { return _texture; }
   void SetTexture(std::shared_ptr<engine::Texture2D> t);
-  const std::shared_ptr<engine::Texture2D>& alphaTex() const { return _alphaTex; }
-  void SetAlphaTex(std::shared_ptr<engine::Texture2D> value);
   void ChangeGray(int gray) { ctrl.ChangeGray(gray); }
 
   std::shared_ptr<engine::Texture2D> mainTexture() const override;
   // Assigned materials are ignored: the shared one, else the kit's default.
-  std::shared_ptr<engine::Material> material() const override;
+  std::shared_ptr<engine::Material> material() const override { return SharedOrDefault(); }
 
-  void Awake() override;
-  void OnEnable() override;
-  void OnDisable() override;
-  void OnTransformParentChanged() override;
-  void OnDestroy() override;
+  void Awake() override { ctrl.OnOwnerCreated(_alphaTex); }
 
  protected:
   void OnPopulateMesh(engine::MeshBuilder&) override {}

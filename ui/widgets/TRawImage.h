@@ -6,11 +6,11 @@
 
 #include "engine/RawImage.h"
 #include "ui/text/IGrayable.h"
-#include "ui/text/TGUIController.h"
+#include "ui/widgets/KitGraphic.h"
 
 namespace redoubt {
 
-class TRawImage : public engine::RawImage, public IGrayable {
+class TRawImage : public KitGraphic<engine::RawImage>, public IGrayable {
   REDOUBT_CLASS(TRawImage, engine::RawImage)
  public:
   template <class D>
@@ -21,23 +21,12 @@ class TRawImage : public engine::RawImage, public IGrayable {
     d.template field<&Self::selfMask>("selfMask");
   }
 
-  TRawImage();
-
-  TGUIController ctrl{this};
-  std::shared_ptr<engine::Texture2D> _alphaTex;
   std::shared_ptr<engine::Texture2D> selfMask;
 
   void ChangeGray(int gray) override { ctrl.ChangeGray(gray); }
-  const std::shared_ptr<engine::Texture2D>& alphaTex() const { return _alphaTex; }
-  void SetAlphaTex(std::shared_ptr<engine::Texture2D> value);
   std::shared_ptr<engine::Material> material() const override;
-  std::shared_ptr<engine::Material> defaultMaterial() const override;
 
   void Awake() override;
-  void OnEnable() override;
-  void OnDisable() override;
-  void OnTransformParentChanged() override;
-  void OnDestroy() override;
 
  protected:
   void OnPopulateMesh(engine::MeshBuilder& vh) override;

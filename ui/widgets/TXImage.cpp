@@ -4,8 +4,6 @@
 
 namespace redoubt {
 
-TXImage::TXImage() { ctrl.UpdateMatEvent = [this] { SetMaterialDirty(); }; }
-
 void TXImage::SetSprite(std::shared_ptr<engine::Sprite> s) {
   std::shared_ptr<engine::Texture2D> alpha = s ? s->associatedAlphaSplitTexture() : nullptr;
   Image::SetSprite(std::move(s));
@@ -24,43 +22,14 @@ void TXImage::SetFlipBT(bool v) {
   SetVerticesDirty();
 }
 
-void TXImage::SetAlphaTex(std::shared_ptr<engine::Texture2D> value) {
-  ctrl.ChangeAlphaTex(value, _alphaTex);
-  _alphaTex = std::move(value);
-}
-
 std::shared_ptr<engine::Material> TXImage::material() const {
-  if (assignedMaterial()) return assignedMaterial();
-  if (ctrl.specialMaterial) return ctrl.specialMaterial->mat;
-  return defaultMaterial();
+  return assignedMaterial() ? assignedMaterial() : SharedOrDefault();
 }
-
-std::shared_ptr<engine::Material> TXImage::defaultMaterial() const { return TEffectUtils::DefaultGraphicMaterial(); }
 
 void TXImage::Awake() {
   ctrl.ChangeSelfMask(selfMask);
   if (sprite()) _alphaTex = sprite()->associatedAlphaSplitTexture();
   ctrl.OnOwnerCreated(_alphaTex);
-}
-
-void TXImage::OnEnable() {
-  Image::OnEnable();
-  ctrl.OnOwnerEnabled();
-}
-
-void TXImage::OnDisable() {
-  Image::OnDisable();
-  ctrl.OnOwnerDisabled();
-}
-
-void TXImage::OnTransformParentChanged() {
-  Image::OnTransformParentChanged();
-  ctrl.OnOwnerParentChanged();
-}
-
-void TXImage::OnDestroy() {
-  Image::OnDestroy();
-  ctrl.OnOwnerDestroyed();
 }
 
 void TXImage::OnPopulateMesh(engine::MeshBuilder& vh) {

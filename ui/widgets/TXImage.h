@@ -7,11 +7,11 @@
 
 #include "engine/ui/Image.h"
 #include "ui/text/IGrayable.h"
-#include "ui/text/TGUIController.h"
+#include "ui/widgets/KitGraphic.h"
 
 namespace redoubt {
 
-class TXImage : public engine::Image, public IGrayable {
+class TXImage : public KitGraphic<engine::Image>, public IGrayable {
   REDOUBT_CLASS(TXImage, engine::Image)
  public:
   template <class D>
@@ -26,10 +26,6 @@ class TXImage : public engine::Image, public IGrayable {
     d.template field<&Self::editorSpriteName>("editorSpriteName");
   }
 
-  TXImage();
-
-  TGUIController ctrl{this};
-  std::shared_ptr<engine::Texture2D> _alphaTex;
   std::shared_ptr<engine::Texture2D> selfMask;
   std::string editorSpriteName;
 
@@ -40,18 +36,11 @@ class TXImage : public engine::Image, public IGrayable {
   void SetFlipLR(bool v);
   bool flipBT() const { return flipBT_; }
   void SetFlipBT(bool v);
-  const std::shared_ptr<engine::Texture2D>& alphaTex() const { return _alphaTex; }
-  void SetAlphaTex(std::shared_ptr<engine::Texture2D> value);
 
   // The assigned material, else the shared one, else the kit's default.
   std::shared_ptr<engine::Material> material() const override;
-  std::shared_ptr<engine::Material> defaultMaterial() const override;
 
   void Awake() override;
-  void OnEnable() override;
-  void OnDisable() override;
-  void OnTransformParentChanged() override;
-  void OnDestroy() override;
 
  protected:
   void OnPopulateMesh(engine::MeshBuilder& vh) override;
