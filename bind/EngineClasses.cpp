@@ -23,6 +23,7 @@
 #include "engine/RawImage.h"
 #include "engine/RectTransform.h"
 #include "engine/Renderer.h"
+#include "engine/RenderTexture.h"
 #include "engine/Resources.h"
 #include "engine/Sprite.h"
 #include "engine/SpriteAtlas.h"
@@ -67,7 +68,7 @@ const engine::ClassList& EngineClasses() {
   using namespace engine;
   static const ClassList list = ClassListOf<
       Object, GameObject, Component, Transform, RectTransform, Camera, EventSystem, RawImage, VideoPlayer, Time, Screen,
-      Application, Input, PlayerPrefs, Debug, TextAsset, Texture2D, Sprite, SpriteAtlas, Shader, Material, ObjectTemplate,
+      Application, Input, PlayerPrefs, Debug, TextAsset, Texture2D, RenderTexture, Sprite, SpriteAtlas, Shader, Material, ObjectTemplate,
       AssetBundle, Resources, SerializedAsset, WebRequest, Renderer, SpriteRenderer,
       SkeletonData, TrackEntry, SkeletonComponent, SkeletonAnimation, SkeletonGraphic, BoneFollower,
       Graphic, Image, Canvas, CanvasScaler, CanvasGroup, RectOffset, LayoutElement, LayoutGroup, HorizontalOrVerticalLayoutGroup,

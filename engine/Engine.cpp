@@ -112,6 +112,7 @@ void Engine::Step() {
 
   for (size_t i = 0; i < afterUpdate_.size(); ++i) afterUpdate_[i]();
   for (size_t i = 0; i < canvasRebuild_.size(); ++i) canvasRebuild_[i]();
+  for (size_t i = 0; i < render_.size(); ++i) render_[i]();
 
   tasks_.ResumeEndOfFrame();
   RunDeferredDestroys();

@@ -2,7 +2,7 @@
 //
 // One Engine exists at a time (Engine::Current()). Step() runs one frame in this order:
 //   input → Start of new components, then Update → next-frame tasks → LateUpdate → after-update hooks
-//   → canvas rebuild hooks → end-of-frame tasks → deferred destroys → a requested scene load.
+//   → canvas rebuild hooks → render hooks (the cameras draw) → end-of-frame tasks → deferred destroys → a requested scene load.
 // Destroying the Engine destroys every object that is left.
 //
 // Frame loop only; other threads reach it through the host's dispatcher.
@@ -83,6 +83,8 @@ class Engine {
   // Callbacks run at fixed points of every frame, in the order added.
   void AddAfterUpdateHook(std::function<void()> hook) { afterUpdate_.push_back(std::move(hook)); }
   void AddCanvasRebuildHook(std::function<void()> hook) { canvasRebuild_.push_back(std::move(hook)); }
+  // The renderer draws here, so end-of-frame tasks see the frame's pictures.
+  void AddRenderHook(std::function<void()> hook) { render_.push_back(std::move(hook)); }
   // Runs once, after the first scene has loaded (before that frame's updates).
   static void AddStartupHook(void (*hook)());  // a hook added twice runs once
 
@@ -145,6 +147,7 @@ class Engine {
   std::vector<Weak<Object>> destroyQueue_;
   std::vector<std::function<void()>> afterUpdate_;
   std::vector<std::function<void()>> canvasRebuild_;
+  std::vector<std::function<void()>> render_;
   bool started_ = false;
   bool tearingDown_ = false;
   std::vector<std::unique_ptr<SlotBase>> slots_;

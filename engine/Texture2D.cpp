@@ -178,7 +178,30 @@ bool Texture2D::LoadImage(ByteView encoded, std::string* error) {
   width_ = w;
   height_ = h;
   pixels_ = std::move(pixels);
+  Apply();
   return true;
+}
+
+void Texture2D::Reinitialize(int width, int height) {
+  width_ = std::clamp(width, 0, kMaxSide);
+  height_ = std::clamp(height, 0, kMaxSide);
+  pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
+  Apply();
+}
+
+void Texture2D::ApplyRegion(int x, int y, int w, int h) {
+  int x0 = std::max(x, 0), y0 = std::max(y, 0);
+  int x1 = std::min(x + w, width_), y1 = std::min(y + h, height_);
+  if (x1 <= x0 || y1 <= y0) return;
+  changedRegions_.push_back({x0, y0, x1 - x0, y1 - y0});
+}
+
+Texture2D::PendingChanges Texture2D::TakeChanges() {
+  PendingChanges changes{changedWhole_, std::move(changedRegions_)};
+  changedWhole_ = false;
+  changedRegions_.clear();
+  if (changes.whole) changes.regions.clear();
+  return changes;
 }
 
 Color32 Texture2D::GetPixel32(int x, int y) const {

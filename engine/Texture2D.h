@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Bytes.h"
 #include "engine/Math.h"
@@ -46,6 +47,9 @@ class Texture2D : public Object {
   // Replaces size and pixels from PNG or JPEG bytes; false (texture unchanged) when they do not decode.
   bool LoadImage(ByteView encoded, std::string* error = nullptr);
 
+  // New size (clamped as in the constructor), every pixel transparent black.
+  void Reinitialize(int width, int height);
+
   int width() const { return width_; }
   int height() const { return height_; }
   // Row-major RGBA8, bottom row first: 4 × width × height bytes.
@@ -57,8 +61,23 @@ class Texture2D : public Object {
   Color GetPixel(int x, int y) const;
   void SetPixel(int x, int y, Color c);
   void Fill(Color32 c);
-  // Kept for scripts written against the engine's API: pixels are used directly, nothing to upload.
-  void Apply() {}
+  // The GPU copy follows the pixels through these marks: Apply() after changing pixels anywhere,
+  // ApplyRegion(x, y, w, h) after changing only that rectangle (bottom-up coordinates; the glyph
+  // atlas). Replacing the picture (LoadImage) marks it whole.
+  void Apply() { changedWhole_ = true; }
+  void ApplyRegion(int x, int y, int w, int h);
+
+  // Renderer side: the changes marked since the last call, then forgotten. One renderer consumes them.
+  struct PixelRegion {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  struct PendingChanges {
+    bool whole = false;
+    std::vector<PixelRegion> regions;
+  };
+  PendingChanges TakeChanges();
+  // The renderer's GPU copy of this picture, released with it. Frame loop only.
+  std::shared_ptr<void>& gpuCopy() const { return gpuCopy_; }
 
   Bytes EncodeToPNG() const;
   Bytes EncodeToJPG(int quality = 75) const;
@@ -67,6 +86,9 @@ class Texture2D : public Object {
   int width_ = 0;
   int height_ = 0;
   Bytes pixels_;
+  bool changedWhole_ = false;
+  std::vector<PixelRegion> changedRegions_;
+  mutable std::shared_ptr<void> gpuCopy_;
 };
 
 }  // namespace engine

@@ -15,6 +15,9 @@ packages=(
   fonts-dejavu-core fonts-wqy-microhei  # the fonts of the text tests and the demo
   libgtest-dev libgmock-dev libbenchmark-dev
   nginx-light                           # real HTTP server for download tests
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri  # GLES 3 through EGL; Mesa's software rasteriser headless
+  libsdl2-dev                           # the desktop window and its input
+  libqrencode-dev zbar-tools            # QR codes, and the decoder tests check them with
 )
 
 missing=()

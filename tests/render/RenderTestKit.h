@@ -1,0 +1,37 @@
+// Shared by the tests that draw: one headless GL context per test process, quads, pixel checks, and
+// golden pictures.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Texture2D.h"
+#include "engine/render/GlContext.h"
+#include "engine/render/Renderer.h"
+
+namespace rendertest {
+
+// The process's headless context (EGL contexts are costly to make; tests share one).
+engine::render::HeadlessContext& Context();
+
+// Two triangles covering (x, y)–(x + w, y + h) in target pixels, uv 0..1 over the quad (uv1 too).
+std::vector<engine::render::Vertex> Quad(float x, float y, float w, float h, engine::Color32 color = {255, 255, 255, 255});
+
+// A w × h picture of one colour.
+std::shared_ptr<engine::Texture2D> Solid(int w, int h, engine::Color32 color);
+
+// Channels of two pixels differ by at most `tolerance`.
+::testing::AssertionResult Near(engine::Color32 actual, engine::Color32 expected, int tolerance = 2);
+
+// Compares with tests/render/golden/<name>.png: every channel within `tolerance`, and at most
+// `maxOff` pixels beyond it. On a mismatch (or a missing golden) the picture and a difference
+// picture are written to <build>/test-output/render/, and the failure names them. With
+// REDOUBT_UPDATE_GOLDEN=1 in the environment the golden is (re)written instead.
+::testing::AssertionResult MatchesGolden(const engine::Texture2D& picture, const std::string& name, int tolerance = 3,
+                                          int maxOff = 0);
+
+}  // namespace rendertest
