@@ -8,6 +8,7 @@
 #include "bind/ClassList.h"
 #include "bind/EngineClasses.h"
 #include "platform/AndroidDevTools.h"
+#include "platform/CameraShot.h"
 #include "platform/LoginResultData.h"
 #include "platform/MediaPlayerLuaInterface.h"
 #include "platform/NativeCommandReceiver.h"
@@ -19,6 +20,7 @@
 #include "platform/TovrimaSDKAutoInitSteps.h"
 #include "platform/TovrimaSDKUI.h"
 #include "platform/TovrimaUserCenter.h"
+#include "platform/ZXingQRCodeTool.h"
 #include "startup/HostClasses.h"
 
 namespace bind {
@@ -72,7 +74,7 @@ const engine::ClassList& PlatformClasses() {
                         NativeExtension, NativeExtensionPlugin, AdsStandIn, TovrimaSDK, TovrimaSDKUI, TovrimaUserCenter,
                         TovrimaSDKAutoInit, TovrimaSDK_AdjustAutoInit, TovrimaSDK_AppLovinMAXAutoInit, TovrimaSDK_BuglyAutoInit,
                         TovrimaSDK_FaceBookAutoInit, TovrimaSDK_GooglePlayAutoInit, TovrimaSDK_GooglePlayPayAutoInit,
-                        TovrimaSDK_RuzLoginAutoInit>("platform");
+                        TovrimaSDK_RuzLoginAutoInit, CameraShot, ZXingQRCodeTool>("platform");
   return list;
 }
 

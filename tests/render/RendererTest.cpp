@@ -5,7 +5,7 @@
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/Graphics.h"
-#include "tests/render/RenderTestKit.h"
+#include "tests/render/kit/RenderTestKit.h"
 #include "tests/testkit/TestKit.h"
 
 namespace {

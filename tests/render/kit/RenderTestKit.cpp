@@ -1,6 +1,7 @@
-#include "tests/render/RenderTestKit.h"
+#include "tests/render/kit/RenderTestKit.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -85,6 +86,31 @@ void Save(const Texture2D& picture, const std::filesystem::path& file) {
   }
   Save(picture, out / (name + ".actual.png"));
   return ::testing::AssertionFailure() << name << ": " << why << "; picture written to " << (out / (name + ".actual.png"));
+}
+
+std::vector<std::string> DecodeQrFile(const std::filesystem::path& picture) {
+  std::string command = "zbarimg --quiet --raw -Sdisable -Sqrcode.enable '" + picture.string() + "' 2>/dev/null";
+  std::vector<std::string> texts;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return texts;
+  std::string out;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  pclose(pipe);
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    texts.push_back(out.substr(start, end - start));
+    start = end + 1;
+  }
+  return texts;
+}
+
+std::vector<std::string> DecodeQr(const engine::Texture2D& picture) {
+  testkit::TempDir dir;
+  Save(picture, dir / "code.png");
+  return DecodeQrFile(dir / "code.png");
 }
 
 }  // namespace rendertest

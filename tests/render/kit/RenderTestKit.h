@@ -34,4 +34,9 @@ std::shared_ptr<engine::Texture2D> Solid(int w, int h, engine::Color32 color);
 ::testing::AssertionResult MatchesGolden(const engine::Texture2D& picture, const std::string& name, int tolerance = 3,
                                           int maxOff = 0);
 
+// The texts zbarimg reads from a picture file, one per code found (empty when none or no zbarimg).
+std::vector<std::string> DecodeQrFile(const std::filesystem::path& picture);
+// The same for a picture in memory (written to a temporary file).
+std::vector<std::string> DecodeQr(const engine::Texture2D& picture);
+
 }  // namespace rendertest
