@@ -1,5 +1,7 @@
-// `redoubt run`: boots the game's first scene headless and runs the frame loop in real time until
-// the game quits (its exit code), N frames have passed (0) or the time-out (124).
+// `redoubt run`: boots the game's first scene and runs the frame loop in real time until the game
+// quits (its exit code), N frames have passed (0), the time-out (124) or the window is closed (0).
+// Headless by default (nothing is drawn); with --window the frames are drawn in an SDL2 window whose
+// mouse, touches, keys and size feed the engine.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -7,9 +9,12 @@
 #include "app/Commands.h"
 #include "app/FrameLoop.h"
 #include "app/HostOptions.h"
+#include "app/ScreenSize.h"
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SdlWindow.h"
 #include "startup/BootScene.h"
 
 namespace app {
@@ -19,15 +24,37 @@ struct RunOptions {
   HostOptions host;
   long frames = 0;
   double timeout = 0;
+  bool window = false;
+  ScreenSize size;
 };
 
-int Run(const RunOptions& options) {
+int Run(RunOptions& options) {
   options.host.Apply();
+  options.size.Apply();
+  // The window and its renderer outlive the engine, so the engine's pictures free their GPU copies
+  // while the context is still there.
+  std::unique_ptr<engine::render::SdlWindow> window;
+  std::unique_ptr<engine::render::Renderer> renderer;
+  if (options.window) {
+    try {
+      window = std::make_unique<engine::render::SdlWindow>(engine::Application::productName(), options.size.width,
+                                                           options.size.height);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "redoubt run: %s\n", e.what());
+      return 1;
+    }
+    renderer = std::make_unique<engine::render::Renderer>(*window);
+    engine::Log::Info("window on " + window->driver() + ": " + window->description());
+  }
   redoubt::InstallGame();
   engine::Engine engine;
   redoubt::RegisterBootScene(engine);
 
   FrameLoopLimits limits;
+  if (window) {
+    renderer->AttachTo(engine);
+    limits.stop = [&] { return !window->PumpEvents(engine.input()); };
+  }
   if (options.frames > 0) limits.frames = options.frames;
   if (options.timeout > 0) limits.seconds = options.timeout;
   FrameLoopResult result = RunFrames(engine, limits);
@@ -37,6 +64,7 @@ int Run(const RunOptions& options) {
               static_cast<double>(result.frames) / std::max(result.seconds, 1e-9),
               result.quitCode    ? ("the game quit with " + std::to_string(*result.quitCode)).c_str()
               : result.timedOut ? "timed out"
+              : result.stopped  ? "the window was closed"
                                 : "frame budget spent");
   if (result.quitCode) return *result.quitCode;
   return result.timedOut ? 124 : 0;
@@ -44,10 +72,12 @@ int Run(const RunOptions& options) {
 
 void AddRunCommand(CLI::App& app, Action& run) {
   auto options = std::make_shared<RunOptions>();
-  CLI::App* cmd = app.add_subcommand("run", "Boot the game's first scene headless and run the frame loop");
+  CLI::App* cmd = app.add_subcommand("run", "Boot the game's first scene and run the frame loop (headless, or in a window)");
   options->host.AddTo(*cmd);
   cmd->add_option("--frames", options->frames, "Stop after this many frames (exit code 0)")->check(CLI::PositiveNumber);
   cmd->add_option("--timeout", options->timeout, "Stop after this many seconds (exit code 124)");
+  cmd->add_flag("--window", options->window, "Draw the game in a desktop window (SDL2) that feeds its input");
+  options->size.AddTo(*cmd, "Window size in pixels, WxH (default 720x1280)");
   cmd->callback([&run, options] { run = [options] { return Run(*options); }; });
 }
 
