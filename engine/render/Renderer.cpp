@@ -3,10 +3,12 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "engine/Application.h"
 #include "engine/Engine.h"
+#include "engine/ui/UIFrame.h"
 
 namespace engine::render {
 
@@ -298,8 +300,33 @@ void Renderer::RenderFrame() {
   std::vector<Weak<Camera>> order(cameras.begin(), cameras.end());
   for (auto& camera : order)
     if (camera) RenderCamera(*camera);
+  if (auto* ui = UIFrame::Current(); ui && !ui->drawList().canvases.empty()) {
+    Begin(nullptr);
+    DrawUI(ui->drawList());
+  }
   Flush();
   context_.Present();
+}
+
+void Renderer::DrawUI(const DrawList& list) {
+  for (const auto& canvas : list.canvases)
+    for (const auto& batch : canvas.batches) {
+      expanded_.clear();
+      for (uint32_t index : batch.indices) {
+        if (index >= batch.vertices.size()) continue;
+        const UIVertex& v = batch.vertices[index];
+        expanded_.push_back({v.position.x, v.position.y, v.color, v.uv0.x, v.uv0.y, v.uv1.x, v.uv1.y});
+      }
+      expanded_.resize(expanded_.size() / 3 * 3);
+      std::optional<ClipRect> clip;
+      if (batch.clipped) {
+        int x0 = static_cast<int>(std::floor(batch.clipRect.x)), y0 = static_cast<int>(std::floor(batch.clipRect.y));
+        int x1 = static_cast<int>(std::ceil(batch.clipRect.x + batch.clipRect.width));
+        int y1 = static_cast<int>(std::ceil(batch.clipRect.y + batch.clipRect.height));
+        clip = ClipRect{x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+      }
+      Draw({.material = batch.material.get(), .texture = batch.texture.get(), .vertices = expanded_, .clip = clip});
+    }
 }
 
 bool Renderer::ReadPixels(const RenderTexture& source, Texture2D& into) {
@@ -328,8 +355,9 @@ void Renderer::Blit(const RenderTexture* source, RenderTexture* destination, con
   Flush();
   Bind(destination);
   float w = static_cast<float>(targetWidth_), h = static_cast<float>(targetHeight_);
-  const Vertex quad[6] = {{0, 0, {}, 0, 0, 0, 0}, {w, 0, {}, 1, 0, 1, 0}, {w, h, {}, 1, 1, 1, 1},
-                          {0, 0, {}, 0, 0, 0, 0}, {w, h, {}, 1, 1, 1, 1}, {0, h, {}, 0, 1, 0, 1}};
+  constexpr Color32 white{255, 255, 255, 255};
+  const Vertex quad[6] = {{0, 0, white, 0, 0, 0, 0}, {w, 0, white, 1, 0, 1, 0}, {w, h, white, 1, 1, 1, 1},
+                          {0, 0, white, 0, 0, 0, 0}, {w, h, white, 1, 1, 1, 1}, {0, h, white, 0, 1, 0, 1}};
   const Program& program = material ? shaders_.Variant(material->shaderName(), material->shaderKeywords(), pass)
                                     : shaders_.Variant("Hidden/BlitCopy", {}, 0);
   // A blit replaces what the destination held: no blending.

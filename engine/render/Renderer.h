@@ -1,5 +1,9 @@
 // The GLES 3.0 renderer: draws the cameras' pictures, in depth order, each into its target or the
-// screen, from what the scene drawers submit.
+// screen, from what the scene drawers submit; then the UI's draw list over the screen.
+//
+// The UI: every root canvas of the draw list, in its order, is drawn on the screen after the cameras
+// (screen canvases are laid out in screen pixels; world-space canvases are drawn with their world
+// positions taken as screen pixels until cameras have projections).
 //
 // Drawing: Draw(item) appends a triangle list to the current batch; consecutive items with the same
 // program variant, material, main texture and clip rectangle are one draw call, so draw order is kept
@@ -31,6 +35,7 @@
 #include "engine/Texture2D.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/ShaderLibrary.h"
+#include "engine/ui/DrawList.h"
 
 namespace engine {
 class Engine;
@@ -89,6 +94,8 @@ class Renderer final : public GraphicsDevice {
   void Begin(RenderTexture* target, std::optional<Color> clear = std::nullopt);
   void Draw(const DrawItem& item);
   void End() { Flush(); }
+  // Draws the UI's batches into the current target, in order.
+  void DrawUI(const DrawList& list);
 
   // The screen's pixels (bottom row first).
   bool ReadScreen(Texture2D& into);
@@ -129,6 +136,7 @@ class Renderer final : public GraphicsDevice {
   int targetWidth_ = 1, targetHeight_ = 1;
   Batch batch_;
   std::vector<Vertex> pending_;
+  std::vector<Vertex> expanded_;  // one UI batch as a triangle list
   std::vector<SceneDrawer> drawers_;
   RenderStats stats_;
 };

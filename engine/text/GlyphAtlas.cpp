@@ -76,6 +76,7 @@ std::optional<GlyphAtlas::Slot> GlyphAtlas::Add(int width, int height, const uin
       dst[col * 4 + 3] = src && col < width ? src[col] : 0;
     }
   }
+  texture_->ApplyRegion(slot->x, slot->y, width, height);  // the renderer uploads only the new glyph
   ++glyphs_;
   return slot;
 }

@@ -1,0 +1,167 @@
+// Whole screens drawn headless and compared with golden pictures (tests/render/golden/). A failing
+// comparison leaves the picture and the difference in <build>/test-output/render/.
+#include <gtest/gtest.h>
+
+#include "engine/Application.h"
+#include "engine/Camera.h"
+#include "engine/GameObject.h"
+#include "engine/Graphics.h"
+#include "engine/RawImage.h"
+#include "engine/RectTransform.h"
+#include "engine/Sprite.h"
+#include "engine/text/Font.h"
+#include "engine/text/TextGenerator.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "tests/render/kit/RenderTestKit.h"
+#include "tests/testkit/TestKit.h"
+
+namespace {
+
+using namespace engine;
+using engine::render::Renderer;
+using engine::render::Vertex;
+
+// A picture with something to see in every corner: a gradient, a dark frame and a diagonal.
+std::shared_ptr<Texture2D> Pattern(int w, int h) {
+  auto t = Texture2D::Create(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      bool frame = x < 3 || y < 3 || x >= w - 3 || y >= h - 3;
+      bool diagonal = std::abs(x * h - y * w) < w + h;
+      auto r = static_cast<uint8_t>(255 * x / (w - 1)), g = static_cast<uint8_t>(255 * y / (h - 1));
+      t->SetPixel32(x, y, frame ? Color32{20, 20, 60, 255} : diagonal ? Color32{255, 255, 255, 255} : Color32{r, g, 160, 255});
+    }
+  return t;
+}
+
+class ScreenGolden : public ::testing::Test {
+ protected:
+  ScreenGolden() : renderer(rendertest::Context()) {
+    Screen::SetSize(160, 120);
+    renderer.AttachTo(test.engine());
+    GameObject::Create("Main Camera")->AddComponent<Camera>()->backgroundColor = {0.1f, 0.1f, 0.12f, 1};
+  }
+  ~ScreenGolden() override { Screen::SetSize(0, 0); }
+
+  GameObject* Child(GameObject* parent, const char* name, Vector2 pos, Vector2 size) {
+    GameObject* go = GameObject::Create(name, true);
+    go->transform()->SetParent(parent->transform(), false);
+    go->rectTransform()->SetSizeDelta(size);
+    go->rectTransform()->SetAnchoredPosition(pos);
+    return go;
+  }
+  std::shared_ptr<Texture2D> Screenshot() {
+    test.Step();
+    auto shot = Texture2D::Create(1, 1);
+    EXPECT_TRUE(renderer.ReadScreen(*shot));
+    return shot;
+  }
+
+  testkit::TestEngine test;
+  Renderer renderer;
+};
+
+TEST_F(ScreenGolden, ImagesSlicedImagesGreyAndNestedCanvases) {
+  GameObject* root = GameObject::Create("UIRoot", true);
+  root->AddComponent<Canvas>();
+  auto picture = Pattern(32, 32);
+  Child(root, "simple", {-50, 25}, {48, 48})->AddComponent<Image>()->SetSprite(Sprite::Create(picture, {0, 0, 32, 32}, {16, 16}));
+  auto* sliced = Child(root, "sliced", {20, 25}, {80, 40})->AddComponent<Image>();
+  sliced->SetSprite(Sprite::Create(picture, {0, 0, 32, 32}, {16, 16}, 100, {6, 6, 6, 6}));
+  sliced->SetType(Image::Sliced);
+  auto* raw = Child(root, "raw", {-50, -30}, {48, 32})->AddComponent<RawImage>();
+  raw->SetTexture(Pattern(16, 8));
+  auto grey = std::make_shared<Material>("UI/TGUIGraphic");
+  grey->EnableKeyword("_GRAY");
+  auto* greyed = Child(root, "grey", {10, -30}, {40, 32})->AddComponent<Image>();
+  greyed->SetSprite(Sprite::Create(picture, {0, 0, 32, 32}, {16, 16}));
+  greyed->SetMaterial(grey);
+  GameObject* faded = Child(root, "faded", {55, -30}, {30, 30});
+  faded->AddComponent<CanvasGroup>()->SetAlpha(0.5f);
+  Child(faded, "dot", {0, 0}, {30, 30})->AddComponent<Image>()->SetColor({1, 0.4f, 0, 1});
+  // A nested canvas sorted above its parent draws last, although it comes first in the tree.
+  GameObject* popup = Child(root, "popup", {-20, 0}, {40, 40});
+  popup->transform()->SetSiblingIndex(0);
+  auto* popupCanvas = popup->AddComponent<Canvas>();
+  popupCanvas->SetOverrideSorting(true);
+  popupCanvas->SetSortingOrder(3);
+  Child(popup, "badge", {0, 0}, {24, 24})->AddComponent<Image>()->SetColor({0.2f, 0.9f, 0.3f, 0.8f});
+
+  EXPECT_TRUE(rendertest::MatchesGolden(*Screenshot(), "ui_images"));
+}
+
+TEST_F(ScreenGolden, LatinAndCjkTextFromTheGlyphAtlas) {
+  std::string error;
+  auto readFont = [&](const char* file) {
+    std::string bytes = testkit::ReadFile(file);
+    return Font::FromFaceFile(file, Bytes(bytes.begin(), bytes.end()), 0, &error);
+  };
+  auto latin = readFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  auto cjk = readFont("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc");
+  ASSERT_TRUE(latin && cjk) << error;
+  latin->AddFallback(cjk);
+  Material font("UI/Default Font");
+
+  std::vector<std::vector<Vertex>> lines;
+  auto layout = [&](const std::string& text, int size, Color color, float top) {
+    TextGenerator generator;
+    TextGenerationSettings settings;
+    settings.font = latin;
+    settings.fontSize = size;
+    settings.color = color;
+    settings.generationExtents = {150, 40};
+    settings.pivot = {0, 1};
+    ASSERT_TRUE(generator.Populate(text, settings));
+    std::vector<Vertex> tris;
+    const auto& v = generator.verts();
+    for (size_t q = 0; q + 3 < v.size(); q += 4)
+      for (size_t k : {0, 1, 2, 0, 2, 3}) {
+        const UIVertex& u = v[q + k];
+        tris.push_back({u.position.x + 5, u.position.y + top, u.color, u.uv0.x, u.uv0.y, 0, 0});
+      }
+    lines.push_back(std::move(tris));
+  };
+  layout("Redoubt 12:30 Wg", 16, {1, 1, 1, 1}, 112);
+  layout("二维码 分享 更新", 18, {1, 0.85f, 0.3f, 1}, 80);
+  layout("Mixed 混排 text", 14, {0.5f, 0.8f, 1, 1}, 44);
+
+  renderer.Begin(nullptr, Color{0.1f, 0.1f, 0.12f, 1});
+  for (auto& tris : lines) renderer.Draw({.material = &font, .texture = latin->texture().get(), .vertices = tris});
+  renderer.End();
+  auto shot = Texture2D::Create(1, 1);
+  ASSERT_TRUE(renderer.ReadScreen(*shot));
+  EXPECT_TRUE(rendertest::MatchesGolden(*shot, "text_latin_cjk"));
+}
+
+TEST_F(ScreenGolden, ClippedDrawsInARenderTargetThroughAPostProcess) {
+  auto target = RenderTexture::Create(96, 64);
+  auto* camera = GameObject::Create("offscreen")->AddComponent<Camera>();
+  camera->SetTargetTexture(target);
+  camera->SetDepth(2);
+  camera->backgroundColor = {0, 0, 0, 0};
+  auto picture = Pattern(24, 24);
+  renderer.AddSceneDrawer([&](Renderer& r, const Camera& c) {
+    if (&c != camera) return;
+    auto bg = rendertest::Quad(0, 0, 96, 64, {40, 60, 90, 255});
+    r.Draw({.vertices = bg});
+    // A wide picture clipped to a window, then a half-transparent one over the clip's edge.
+    auto wide = rendertest::Quad(4, 8, 88, 48);
+    r.Draw({.texture = picture.get(), .vertices = wide, .clip = engine::render::ClipRect{16, 16, 40, 32}});
+    auto over = rendertest::Quad(44, 20, 40, 30, {255, 80, 80, 150});
+    r.Draw({.vertices = over});
+  });
+  // A post-process step that turns it grey through the kit's shader.
+  Material grey("UI/TGUIGraphic");
+  grey.EnableKeyword("_GRAY2");
+  camera->AddPostProcess([&](const RenderTexture& source, RenderTexture* destination) {
+    Graphics::Blit(&source, destination, &grey, 0);
+  });
+  test.Step();
+  auto shot = Texture2D::Create(1, 1);
+  ASSERT_TRUE(target->ReadPixels(*shot));
+  EXPECT_TRUE(rendertest::MatchesGolden(*shot, "target_clip_postprocess"));
+}
+
+}  // namespace
