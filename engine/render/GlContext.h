@@ -10,6 +10,11 @@ namespace engine::render {
 
 class GlContext {
  public:
+  // Keeps the GL driver's libraries loaded for the life of the process, once a context exists. Drivers
+  // are unloaded when their display goes, and allocations they keep for the process would then show
+  // as leaks nobody can name; kept, the leak checker knows them as the driver's (see GlContext.cpp).
+  static void PinDriver();
+
   virtual ~GlContext() = default;
   virtual void MakeCurrent() = 0;
   // Shows the finished frame (a window swaps its buffers; headless does nothing).

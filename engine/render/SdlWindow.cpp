@@ -53,6 +53,7 @@ SdlWindow::SdlWindow(const std::string& title, int width, int height) {
     Fail("SDL_GL_CreateContext");
   }
   SDL_GL_SetSwapInterval(0);  // the frame loop paces itself
+  PinDriver();
   SyncSize();
 }
 
