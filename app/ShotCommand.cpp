@@ -10,7 +10,6 @@
 #include "app/HostOptions.h"
 #include "app/ScreenSize.h"
 #include "engine/Application.h"
-#include "engine/AuthoredValues.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -69,7 +68,6 @@ int Shot(ShotOptions& options) {
     engine::Engine engine(std::make_unique<engine::ManualClock>(1.0 / 60));
     renderer.AttachTo(engine);
     redoubt::InstallGame();
-    engine::AuthoredClasses::Add<engine::Camera>();
     if (!options.templateFile.empty()) {
       engine.Step();  // the first frame starts the engine; the template comes into a running one
       if (!StageTemplate(options.templateFile)) return 1;

@@ -10,7 +10,7 @@
 #include "engine/RectTransform.h"
 #include "engine/Sprite.h"
 #include "engine/text/Font.h"
-#include "engine/text/TextGenerator.h"
+#include "engine/text/Text.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
@@ -21,7 +21,6 @@ namespace {
 
 using namespace engine;
 using engine::render::Renderer;
-using engine::render::Vertex;
 
 // A picture with something to see in every corner: a gradient, a dark frame and a diagonal.
 std::shared_ptr<Texture2D> Pattern(int w, int h) {
@@ -102,36 +101,25 @@ TEST_F(ScreenGolden, LatinAndCjkTextFromTheGlyphAtlas) {
   auto cjk = readFont("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc");
   ASSERT_TRUE(latin && cjk) << error;
   latin->AddFallback(cjk);
-  Material font("UI/Default Font");
 
-  std::vector<std::vector<Vertex>> lines;
-  auto layout = [&](const std::string& text, int size, Color color, float top) {
-    TextGenerator generator;
-    TextGenerationSettings settings;
-    settings.font = latin;
-    settings.fontSize = size;
-    settings.color = color;
-    settings.generationExtents = {150, 40};
-    settings.pivot = {0, 1};
-    ASSERT_TRUE(generator.Populate(text, settings));
-    std::vector<Vertex> tris;
-    const auto& v = generator.verts();
-    for (size_t q = 0; q + 3 < v.size(); q += 4)
-      for (size_t k : {0, 1, 2, 0, 2, 3}) {
-        const UIVertex& u = v[q + k];
-        tris.push_back({u.position.x + 5, u.position.y + top, u.color, u.uv0.x, u.uv0.y, 0, 0});
-      }
-    lines.push_back(std::move(tris));
+  GameObject* root = GameObject::Create("UIRoot", true);
+  root->AddComponent<Canvas>();
+  auto line = [&](const char* text, int size, Color color, float y) {
+    auto* t = Child(root, "text", {0, y}, {150, 30})->AddComponent<Text>();
+    t->SetFont(latin);
+    t->SetFontSize(size);
+    t->SetColor(color);
+    t->SetText(text);
   };
-  layout("Redoubt 12:30 Wg", 16, {1, 1, 1, 1}, 112);
-  layout("二维码 分享 更新", 18, {1, 0.85f, 0.3f, 1}, 80);
-  layout("Mixed 混排 text", 14, {0.5f, 0.8f, 1, 1}, 44);
-
-  renderer.Begin(nullptr, Color{0.1f, 0.1f, 0.12f, 1});
-  for (auto& tris : lines) renderer.Draw({.material = &font, .texture = latin->texture().get(), .vertices = tris});
-  renderer.End();
-  auto shot = Texture2D::Create(1, 1);
-  ASSERT_TRUE(renderer.ReadScreen(*shot));
+  line("Redoubt 12:30 Wg", 16, {1, 1, 1, 1}, 40);
+  line("二维码 分享 更新", 18, {1, 0.85f, 0.3f, 1}, 5);
+  Screenshot();
+  long fullUploads = renderer.stats().fullUploads;
+  // A text with new glyphs a frame later: they go up as regions of the atlas, not as a whole picture.
+  line("Mixed 混排 <b>text</b>", 14, {0.5f, 0.8f, 1, 1}, -35);
+  auto shot = Screenshot();
+  EXPECT_GT(renderer.stats().regionUploads, 0);
+  EXPECT_EQ(renderer.stats().fullUploads, fullUploads);
   EXPECT_TRUE(rendertest::MatchesGolden(*shot, "text_latin_cjk"));
 }
 
