@@ -119,11 +119,11 @@ const Font::Glyph* Font::GlyphOf(int faceSlot, uint32_t glyph, int size) {
   Glyph g{{}, bitmap.left, bitmap.top, bitmap.advance};
   if (bitmap.width > 0 && bitmap.height > 0) {
     const uint32_t before = atlas_.generation();
-    auto slot = atlas_.Add(bitmap.width, bitmap.height, bitmap.coverage.data());
+    auto slot = atlas_.Add(bitmap.width, bitmap.height, bitmap.coverage, bitmap.pitch);
     if (!slot) {  // full at the largest size: start over with only what is asked from now on
       atlas_.Clear();
       glyphs_.clear();
-      slot = atlas_.Add(bitmap.width, bitmap.height, bitmap.coverage.data());
+      slot = atlas_.Add(bitmap.width, bitmap.height, bitmap.coverage, bitmap.pitch);
       if (!slot) return nullptr;
     }
     g.slot = *slot;

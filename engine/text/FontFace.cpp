@@ -8,7 +8,6 @@
 #include <hb.h>
 
 #include <cmath>
-#include <cstring>
 
 namespace engine {
 
@@ -100,11 +99,9 @@ bool FontFace::Render(uint32_t glyph, int pixelSize, bool syntheticBold, bool sy
   out.left = slot->bitmap_left;
   out.top = slot->bitmap_top;
   out.advance = static_cast<float>(slot->advance.x) / 64.0f + (syntheticBold ? SyntheticBoldAdvance(pixelSize) : 0.0f);
-  out.coverage.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
-  for (int row = 0; row < out.height; ++row)
-    std::memcpy(out.coverage.data() + static_cast<size_t>(row) * static_cast<size_t>(out.width),
-                bm.buffer + static_cast<ptrdiff_t>(row) * bm.pitch, static_cast<size_t>(out.width));
-  return true;
+  out.pitch = bm.pitch;
+  out.coverage = bm.buffer;
+  return bm.pitch >= 0 || out.height == 0;  // FreeType renders top row first into a fresh bitmap
 }
 
 }  // namespace engine

@@ -24,12 +24,13 @@ struct FaceMetrics {
   float lineHeight() const { return ascender - descender + lineGap; }
 };
 
-// A glyph bitmap: 8-bit coverage rows top row first, placed by its bearing from the pen position on the
-// baseline (left, top; y up), and the pen's advance in pixels.
+// A glyph bitmap: 8-bit coverage rows top row first (`pitch` bytes apart), placed by its bearing from
+// the pen position on the baseline (left, top; y up), and the pen's advance in pixels. The rows belong
+// to the face and stay valid until it renders again.
 struct GlyphBitmap {
-  int width = 0, height = 0, left = 0, top = 0;
+  int width = 0, height = 0, left = 0, top = 0, pitch = 0;
   float advance = 0;
-  std::basic_string<uint8_t> coverage;
+  const uint8_t* coverage = nullptr;
 };
 
 class FontFace {

@@ -59,7 +59,8 @@ bool GlyphAtlas::Grow() {
   return true;
 }
 
-std::optional<GlyphAtlas::Slot> GlyphAtlas::Add(int width, int height, const uint8_t* coverage) {
+std::optional<GlyphAtlas::Slot> GlyphAtlas::Add(int width, int height, const uint8_t* coverage, int pitch) {
+  if (pitch <= 0) pitch = width;
   if (width < 0 || height < 0 || width + kPadding > maxSide_ || height + kPadding > maxSide_) return std::nullopt;
   std::optional<Slot> slot = Place(width, height);
   while (!slot && Grow()) slot = Place(width, height);
@@ -70,7 +71,7 @@ std::optional<GlyphAtlas::Slot> GlyphAtlas::Add(int width, int height, const uin
   for (int row = 0; row < padH; ++row) {  // bitmap rows run top down, texture rows bottom up
     uint8_t* dst = pixels.data() + (static_cast<size_t>(slot->y + row) * static_cast<size_t>(side) + static_cast<size_t>(slot->x)) * 4;
     const int srcRow = height - 1 - row;
-    const uint8_t* src = srcRow >= 0 ? coverage + static_cast<size_t>(srcRow) * static_cast<size_t>(width) : nullptr;
+    const uint8_t* src = srcRow >= 0 ? coverage + static_cast<size_t>(srcRow) * static_cast<size_t>(pitch) : nullptr;
     for (int col = 0; col < padW; ++col) {
       dst[col * 4] = dst[col * 4 + 1] = dst[col * 4 + 2] = 255;
       dst[col * 4 + 3] = src && col < width ? src[col] : 0;

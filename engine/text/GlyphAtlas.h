@@ -25,8 +25,9 @@ class GlyphAtlas {
 
   explicit GlyphAtlas(int initialSide = 256, int maxSide = 4096);
 
-  // Places a coverage bitmap (rows top first); none when it does not fit even at the largest size.
-  std::optional<Slot> Add(int width, int height, const uint8_t* coverage);
+  // Places a coverage bitmap (rows top first, `pitch` bytes apart; 0: `width`); none when it does not
+  // fit even at the largest size.
+  std::optional<Slot> Add(int width, int height, const uint8_t* coverage, int pitch = 0);
   // The slot in texture coordinates (0..1) of the current size.
   Rect UV(const Slot& slot) const;
   void Clear();
