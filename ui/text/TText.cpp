@@ -46,7 +46,10 @@ std::string FormatInteger(std::string_view format, long long value) {
 }
 
 void TText::Awake() {
-  // Created: tell the route choice whether SDF is possible, then check the text; first active: translate.
+  // Created: the material acquired once, the controller told whether SDF is possible, the text
+  // checked; first active: translated.
+  ctrl.OnOwnerCreated(nullptr);
+  ctrl.SetSDF(SdfCapable());
   if (SdfCapable()) CheckSDF(text());
   SetLocalLanguage();
 }
@@ -72,7 +75,8 @@ void TText::CheckSDF(const std::string& value) {
   const bool can = sdfFont_ && SDFFont::CanGenerate() && sdfFont_->CheckCouldSDF(value);
   if (can != canSDF_) {
     canSDF_ = can;
-    SetAllDirty();  // the route, and with it the material, changed
+    ctrl.SetSDF(can);  // swaps the shared material
+    SetAllDirty();
   }
   // With an SDF generator the SDF preferred size is measured here (sdfPerSize).
 }
@@ -83,6 +87,12 @@ void TText::SetText(std::string value) {
   engine::Text::SetText(std::move(value));
 }
 
+std::shared_ptr<engine::Material> TText::material() const {
+  if (assignedMaterial()) return assignedMaterial();
+  if (ctrl.specialMaterial) return ctrl.specialMaterial->mat;
+  return SdfRouteActive() ? TEffectUtils::DefaultSDFGraphicMaterial() : TEffectUtils::DefaultGraphicMaterial();
+}
+
 std::shared_ptr<engine::Texture2D> TText::mainTexture() const {
   if (SdfRouteActive() && sdfFont_->texture) return sdfFont_->texture;
   return engine::Text::mainTexture();
@@ -91,11 +101,7 @@ std::shared_ptr<engine::Texture2D> TText::mainTexture() const {
 float TText::preferredWidth() const { return SdfRouteActive() ? sdfPerSize_.x : engine::Text::preferredWidth(); }
 float TText::preferredHeight() const { return SdfRouteActive() ? sdfPerSize_.y : engine::Text::preferredHeight(); }
 
-void TText::ChangeGray(int gray) {
-  if (gray == gray_) return;
-  gray_ = gray;
-  SetMaterialDirty();
-}
+void TText::ChangeGray(int gray) { ctrl.ChangeGray(gray); }
 
 void TText::SetLocalLanguage() {
   if (isUseMultiLanguage && !languageKey.empty() && getValueFunc) SetText(getValueFunc(languageKey));

@@ -14,12 +14,13 @@
 #include "engine/text/Text.h"
 #include "ui/text/IGrayable.h"
 #include "ui/text/SDFFont.h"
+#include "ui/widgets/KitGraphic.h"
 
 namespace redoubt {
 
 enum class TTextColorType { Single = 0, Gradient = 1 };
 
-class TText : public engine::Text, public IGrayable {
+class TText : public KitGraphic<engine::Text>, public IGrayable {
   REDOUBT_CLASS(TText, engine::Text)
  public:
   template <class D>
@@ -96,10 +97,12 @@ class TText : public engine::Text, public IGrayable {
   engine::Vector2 sdfPerSize() const { return sdfPerSize_; }
   bool SdfCapable() const { return sdfFont_ && !forceDynamic_; }
   bool SdfRouteActive() const { return SdfCapable() && canSDF_; }
-  int gray() const { return gray_; }
+  int gray() const { return ctrl.gray; }
 
   // Stops a running tween; re-checks the SDF route when the text changes; then stores it.
   void SetText(std::string text) override;
+  // The assigned material, else the controller's shared one, else the default of the route.
+  std::shared_ptr<engine::Material> material() const override;
   std::shared_ptr<engine::Texture2D> mainTexture() const override;
   float preferredWidth() const override;
   float preferredHeight() const override;
@@ -144,7 +147,6 @@ class TText : public engine::Text, public IGrayable {
   bool forceDynamic_ = false;
   bool canSDF_ = true;
   engine::Vector2 sdfPerSize_;
-  int gray_ = -1;
   engine::TaskHandle tweenCor_;
 };
 

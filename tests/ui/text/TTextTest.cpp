@@ -2,6 +2,7 @@
 // localisation, the GM hide switch and the SDF route choice.
 #include <gtest/gtest.h>
 
+#include "engine/Material.h"
 #include "engine/Utf.h"
 #include "tests/ui/text/TextTestScreen.h"
 #include "ui/text/TText.h"
@@ -188,6 +189,26 @@ TEST_F(TTextTest, TheSdfRouteFallsBackToDynamicAndIsRecheckedWhenItsInputsChange
   te.Step();
   EXPECT_EQ(Mesh(t).size(), 18u);
   EXPECT_EQ(t->mainTexture(), font->texture());
+}
+
+TEST_F(TTextTest, GreyModesShareOneMaterialAndAnAssignedMaterialWins) {
+  TText* a = Label("a");
+  TText* b = Label("b");
+  te.Step();
+  const auto plain = a->material();
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->shaderName(), "UI/TGUIGraphic");
+  a->ChangeGray(1);
+  b->ChangeGray(1);
+  ASSERT_NE(a->material(), plain);
+  EXPECT_TRUE(a->material()->IsKeywordEnabled("_GRAY"));
+  EXPECT_EQ(a->material(), b->material()) << "one shared material for the same needs";
+  EXPECT_EQ(a->gray(), 1);
+  a->ChangeGray(-1);
+  EXPECT_EQ(a->material(), plain);
+  auto own = std::make_shared<Material>("UI/Custom");
+  b->SetMaterial(own);
+  EXPECT_EQ(b->material(), own);
 }
 
 TEST_F(TTextTest, TheSdfGenerateInfoMirrorsTheComponent) {
