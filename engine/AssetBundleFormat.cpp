@@ -98,7 +98,7 @@ bool Fail(std::string* error, std::string text) {
   return false;
 }
 
-bool Compressible(AssetKind kind) { return kind != AssetKind::Texture; }
+bool Compressible(AssetKind kind) { return kind != AssetKind::Texture && kind != AssetKind::AudioClip; }
 
 }  // namespace
 

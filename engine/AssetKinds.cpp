@@ -13,6 +13,7 @@
 #include "engine/TextAsset.h"
 #include "engine/Texture2D.h"
 #include "engine/text/Font.h"
+#include "engine/audio/AudioClip.h"
 
 namespace engine {
 namespace {
@@ -32,6 +33,7 @@ constexpr Extension kExtensions[] = {
     {".scene", AssetKind::Scene},   {".ttf", AssetKind::Font},            {".otf", AssetKind::Font},
     {".ttc", AssetKind::Font},      {".fontsettings", AssetKind::FontSettings},
     {".skel", AssetKind::Skeleton},
+    {".ogg", AssetKind::AudioClip},   {".wav", AssetKind::AudioClip},
 };
 
 std::string Lower(std::string_view s) {
@@ -244,11 +246,12 @@ std::string_view ToString(AssetKind kind) {
     case AssetKind::Font: return "font";
     case AssetKind::FontSettings: return "fontsettings";
     case AssetKind::Skeleton: return "skeleton";
+    case AssetKind::AudioClip: return "audioclip";
   }
   return "unknown";
 }
 
-bool IsValidKind(uint8_t raw) { return raw >= 1 && raw <= 12; }
+bool IsValidKind(uint8_t raw) { return raw >= 1 && raw <= 13; }
 
 std::optional<AssetKind> AssetKindForFile(std::string_view fileName) {
   std::string ext = Lower(ExtensionOf(fileName));
@@ -278,6 +281,7 @@ std::string ClassNameForKind(AssetKind kind, std::string_view className) {
     case AssetKind::Font:
     case AssetKind::FontSettings: return "Font";
     case AssetKind::Skeleton: return "SkeletonData";
+    case AssetKind::AudioClip: return "AudioClip";
   }
   return {};
 }
@@ -301,6 +305,7 @@ bool KindServes(AssetKind kind, std::string_view className, const ClassInfo& wan
     case AssetKind::Font:
     case AssetKind::FontSettings: return Font::StaticClass().IsA(want);
     case AssetKind::Skeleton: return SkeletonData::StaticClass().IsA(want);
+    case AssetKind::AudioClip: return AudioClip::StaticClass().IsA(want);
   }
   return false;
 }
@@ -328,6 +333,12 @@ std::shared_ptr<Object> DecodeAsset(AssetKind kind, Bytes bytes, const std::stri
       auto font = Font::FromFaceFile(name, std::move(bytes), 0, &problem);
       if (!font) return fail("font '" + name + "': " + problem);
       return font;
+    }
+    case AssetKind::AudioClip: {
+      std::string problem;
+      auto clip = AudioClip::Decode(std::move(bytes), name, &problem);
+      if (!clip) return fail(problem);
+      return clip;
     }
     case AssetKind::Serialized: {
       std::string problem;

@@ -14,6 +14,7 @@
 //   font         .ttf .otf .ttc                     the font file (a collection: its first face)
 //   fontsettings .fontsettings                      JSON: a font of several face files, or a bitmap font
 //   skeleton     .skel                              JSON skeleton (docs/skeleton-format.md)
+//   audioclip    .ogg .wav                          the sound file (Ogg Vorbis or WAV)
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,7 @@ enum class AssetKind : uint8_t {
   Font = 10,
   FontSettings = 11,
   Skeleton = 12,
+  AudioClip = 13,
 };
 
 std::string_view ToString(AssetKind kind);

@@ -16,8 +16,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nginx-light                           # real HTTP server for download tests
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri  # GLES 3 through EGL; Mesa's software rasteriser headless
-  libsdl2-dev                           # the desktop window and its input
+  libsdl2-dev                           # the desktop window, its input and its audio device
   libqrencode-dev zbar-tools            # QR codes, and the decoder tests check them with
+  libstb-dev                            # Ogg Vorbis decoding (stb_vorbis)
+  libvorbis-dev libogg-dev              # tests encode their Ogg Vorbis clips
 )
 
 missing=()
