@@ -5,6 +5,8 @@
 #include "engine/Application.h"
 #include "engine/anim/AnimationCurve.h"
 #include "engine/anim/SkeletonComponents.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/text/Font.h"
 #include "engine/text/Text.h"
 #include "engine/AssetBundle.h"
@@ -73,7 +75,7 @@ const engine::ClassList& EngineClasses() {
       SkeletonData, TrackEntry, SkeletonComponent, SkeletonAnimation, SkeletonGraphic, BoneFollower,
       Graphic, Image, Canvas, CanvasScaler, CanvasGroup, RectOffset, LayoutElement, LayoutGroup, HorizontalOrVerticalLayoutGroup,
       HorizontalLayoutGroup, VerticalLayoutGroup, GridLayoutGroup, LayoutRebuilder, AnimationCurve, Font, Text, MeshBuilder,
-      PointerEventData>(
+      PointerEventData, AudioClip, AudioSource>(
       "engine",
       {DeclareEnum<KeyCode>("KeyCode", {{"None", KeyCode::None},
                                         {"Backspace", KeyCode::Backspace},

@@ -1,5 +1,7 @@
 #include "engine/VideoPlayer.h"
 
+#include <algorithm>
+
 #include "engine/Engine.h"
 
 namespace engine {
@@ -8,10 +10,19 @@ void VideoPlayer::Prepare() {
   if (state_ == State::NotReady && !url.empty()) state_ = State::Preparing;
 }
 
+void VideoPlayer::SetDirectAudioVolume(int track, float volume) {
+  if (track == 0) volume_ = std::clamp(volume, 0.f, 1.f);
+}
+
+void VideoPlayer::StartPlaying() {
+  state_ = State::Playing;
+  time_ = 0;
+  if (volumeOnPlay) SetDirectAudioVolume(0, volumeOnPlay());
+}
+
 void VideoPlayer::Play() {
   if (isPrepared()) {
-    state_ = State::Playing;
-    time_ = 0;
+    StartPlaying();
     return;
   }
   playWhenReady_ = true;
@@ -35,8 +46,7 @@ void VideoPlayer::Update() {
     state_ = State::Ready;
     if (playWhenReady_) {
       playWhenReady_ = false;
-      state_ = State::Playing;
-      time_ = 0;
+      StartPlaying();
     }
     if (EventHandler handler = prepareCompleted) handler(this);  // a copy: the handler may replace itself
     return;

@@ -9,7 +9,7 @@ bash scripts/setup.sh
 
 jobs=$(nproc)
 stages=${REDOUBT_STAGES:-"release asan tsan"}
-thread_tests=(startup_tests platform_tests resources_tests net_tests)  # binaries whose code runs threads
+thread_tests=(startup_tests platform_tests resources_tests net_tests audio_tests)  # binaries whose code runs threads
 
 for stage in $stages; do
   echo "== test stage: $stage"

@@ -16,6 +16,7 @@ const engine::ClassList& UiWidgetsClasses();
 const engine::ClassList& UiLayoutClasses();
 const engine::ClassList& AnimationClasses();
 const engine::ClassList& MapClasses();
+const engine::ClassList& AudioClasses();
 
 // Installs the engine's list and every folder's, in dependency order. Idempotent.
 void InstallClassLists();

@@ -20,7 +20,7 @@ const engine::ClassList& StartupClasses() {
 void InstallClassLists() {
   for (const engine::ClassList* list : {&bind::EngineClasses(), &StartupServiceClasses(), &StartupClasses(),
                                         &ResourcesClasses(), &NetClasses(), &PlatformClasses(), &UiTextClasses(), &UiWidgetsClasses(),
-                                        &UiLayoutClasses(), &AnimationClasses(), &MapClasses()})
+                                        &UiLayoutClasses(), &AnimationClasses(), &MapClasses(), &AudioClasses()})
     engine::ClassLists::Install(*list);
 }
 

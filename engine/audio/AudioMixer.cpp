@@ -19,18 +19,16 @@ namespace {
 
 constexpr int kBlock = 256;  // frames per mixing block: volume ramps and status reports
 
-enum class Op : uint8_t { Play, Stop, Seek, Params, OneShot, Release };
+enum class Op : uint8_t { Play, Stop, Seek, OneShot, Release };
 
 struct Command {
   Op op = Op::Stop;
-  bool loop = false;
   int source = 0;
   uint32_t serial = 0;
   const ClipData* clip = nullptr;  // counted in its voiceRefs while the command is queued
   ClipStream* stream = nullptr;    // owned by the command, then by the voice
   double seconds = 0;
-  float volume = 1;
-  float pitch = 1;
+  float volume = 1;  // a one-shot's factor
 };
 
 struct Voice {
@@ -43,10 +41,12 @@ struct Voice {
   float edge[4] = {};  // the last frame and the one after it, for interpolation at the clip's end
 };
 
+// A source's settings are state rather than events: the frame loop writes the latest, the audio
+// thread reads them at each block, so no change waits in the queue.
 struct SourceParams {
-  float volume = 1;
-  float pitch = 1;
-  bool loop = false;
+  std::atomic<float> volume{1};
+  std::atomic<float> pitch{1};
+  std::atomic<bool> loop{false};
 };
 
 struct SourceReport {
@@ -69,11 +69,11 @@ struct AudioMixer::Impl {
   SpscRing<Command, 4096> commands;
   SpscRing<ClipStream*, 128> finishedStreams;  // more than kMaxStreams: never full
   SourceReport reports[kMaxSources];
+  SourceParams params[kMaxSources];
 
   // ---- audio thread ----
   Voice main[kMaxSources];
   Voice shots[kMaxOneShots];
-  SourceParams params[kMaxSources];
 
   // ---- frame loop ----
   FrameSideSource sources[kMaxSources];
@@ -84,7 +84,8 @@ struct AudioMixer::Impl {
 
   Impl() {
     for (int i = kMaxSources - 1; i >= 0; --i) freeSources.push_back(i);
-    static_assert(std::atomic<double>::is_always_lock_free && std::atomic<uint32_t>::is_always_lock_free);
+    static_assert(std::atomic<double>::is_always_lock_free && std::atomic<float>::is_always_lock_free &&
+                  std::atomic<uint32_t>::is_always_lock_free);
   }
 
   ~Impl() {  // the device has stopped: nothing mixes any more
@@ -102,6 +103,7 @@ struct AudioMixer::Impl {
     if (c.clip) {
       c.clip->voiceRefs.fetch_add(1, std::memory_order_relaxed);
     }
+    if (!backlog.empty()) Flush();
     if (!backlog.empty() || !commands.Push(c)) backlog.push_back(c);
   }
 
@@ -158,7 +160,7 @@ struct AudioMixer::Impl {
     v.source = c.source;
     v.scale = scale;
     v.pos = std::clamp(c.seconds * c.clip->frequency, 0.0, static_cast<double>(c.clip->frames - 1));
-    v.gain = params[c.source].volume * scale;  // a start is not ramped: its onset stays sharp
+    v.gain = params[c.source].volume.load(std::memory_order_relaxed) * scale;  // a start is not ramped: its onset stays sharp
   }
 
   void StopSource(int source, bool andShots) {
@@ -180,15 +182,11 @@ struct AudioMixer::Impl {
         break;
       case Op::Release:
         StopSource(s, true);
-        params[s] = {};
         break;
       case Op::Seek:
         if (Voice& v = main[s]; v.clip)
           v.pos = std::clamp(c.seconds * v.clip->frequency, 0.0, static_cast<double>(v.clip->frames - 1));
         break;
-      case Op::Params:
-        params[s] = {c.volume, c.pitch, c.loop};
-        return;  // reports no state
       case Op::OneShot: {
         auto free = std::find_if(std::begin(shots), std::end(shots), [](const Voice& v) { return !v.clip; });
         Voice scratch;
@@ -230,9 +228,9 @@ struct AudioMixer::Impl {
   bool MixVoice(Voice& v, float* out, int n, bool oneShot) {
     const SourceParams& p = params[v.source];
     const ClipData& c = *v.clip;
-    const bool loop = p.loop && !oneShot;
-    const double step = static_cast<double>(p.pitch) * c.frequency / kSampleRate;
-    const float target = p.volume * v.scale;
+    const bool loop = !oneShot && p.loop.load(std::memory_order_relaxed);
+    const double step = static_cast<double>(p.pitch.load(std::memory_order_relaxed)) * c.frequency / kSampleRate;
+    const float target = p.volume.load(std::memory_order_relaxed) * v.scale;
     float g = v.gain;
     const float dg = (target - g) / static_cast<float>(n);
     v.gain = target;
@@ -389,7 +387,10 @@ void AudioMixer::Seek(int source, double seconds) {
 
 void AudioMixer::SetParams(int source, float volume, float pitch, bool loop) {
   if (source < 0) return;
-  impl_->Send({.op = Op::Params, .loop = loop, .source = source, .volume = volume, .pitch = pitch});
+  SourceParams& p = impl_->params[source];
+  p.volume.store(volume, std::memory_order_relaxed);
+  p.pitch.store(pitch, std::memory_order_relaxed);
+  p.loop.store(loop, std::memory_order_relaxed);
 }
 
 void AudioMixer::PlayOneShot(int source, const std::shared_ptr<const ClipData>& clip, float volumeScale) {

@@ -1,10 +1,11 @@
 // The software mixer: every playing voice of every audio source, mixed in float into interleaved
 // stereo at 48 kHz for the output device.
 //
-// Two sides meet here. The frame loop (AudioSource) sends commands — play, stop, seek, parameters,
-// one-shots — through a bounded lock-free queue (a frame-side backlog holds what does not fit, so
-// nothing is lost and nobody waits); the device's audio thread drains them at the start of each Mix
-// and reports each source's playing flag and position back through atomics. The audio thread never
+// Two sides meet here. The frame loop (AudioSource) sends commands — play, stop, seek, one-shots —
+// through a bounded lock-free queue (a frame-side backlog holds what does not fit, so nothing is lost
+// and nobody waits) and sets each source's volume, pitch and loop flag as atomics; the device's audio
+// thread drains the queue at the start of each Mix and reports each source's playing flag and
+// position back through atomics. The audio thread never
 // allocates, frees or locks: clips stay alive through the frame side's references until no voice
 // counts itself in them, and stream decoders go back to the frame loop to be freed (Update, an
 // after-update hook of the engine).
@@ -59,6 +60,7 @@ class AudioMixer {
   // Stops the main voice and the source's one-shots.
   void Stop(int source);
   void Seek(int source, double seconds);
+  // Takes effect at the audio thread's next block (a volume change ramps over it).
   void SetParams(int source, float volume, float pitch, bool loop);
   // An overlapping shot at the source's volume × `volumeScale` and pitch; dropped when every one-shot
   // voice is busy.

@@ -156,19 +156,24 @@ TEST_F(Mixer, ADisabledOrDestroyedSourceIsSilent) {
 TEST_F(Mixer, CommandsBeyondTheQueuesRoomWaitInTheBacklogAndNoneIsLost) {
   AudioSource* s = Source();
   s->SetClip(ToneClip(440, 2));
-  for (int i = 0; i < 5000; ++i) s->SetVolume(i % 2 ? 0.1f : 0.9f);
+  for (int i = 0; i < 5000; ++i) {
+    s->Play();
+    s->SetTime(0.5f);
+    s->Stop();
+  }
   s->SetVolume(0.3f);
   s->Play();
   EXPECT_GT(AudioMixer::Current().backlog(), 0u);
-  capture->Render(256);  // takes the queue's worth
-  te.Step();              // moves the rest in
-  capture->Render(256);
-  te.Step();
+  for (int i = 0; i < 4; ++i) {  // each render takes the queue's worth, each frame moves more in
+    capture->Render(256);
+    te.Step();
+  }
   EXPECT_EQ(AudioMixer::Current().backlog(), 0u);
   capture->Clear();
   capture->RenderSeconds(0.2);
   EXPECT_TRUE(s->isPlaying());
-  EXPECT_NEAR(Level(0.02, 0.15), 0.3 * 0.5 * kSineRms, 0.003);  // the last volume sent holds
+  EXPECT_NEAR(Level(0.02, 0.15), 0.3 * 0.5 * kSineRms, 0.003);
+  EXPECT_NEAR(s->time(), 0.2 + 256.0 / kRate, 1e-4);  // the last Play, taken at the last 256-frame render
 }
 
 TEST_F(Mixer, AStreamedClipPlaysLikeItsDecodedSamples) {
