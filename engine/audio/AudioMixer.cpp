@@ -244,7 +244,16 @@ struct AudioMixer::Impl {
         int run = static_cast<int>(std::min<int64_t>(n - k, c.frames - i));
         const float* src = c.pcm.data() + i * c.channels;
         float* dst = out + 2 * k;
-        if (c.channels == 2) {
+        if (dg == 0) {  // a steady volume: a plain scaled sum
+          if (c.channels == 2) {
+            for (int j = 0; j < 2 * run; ++j) dst[j] += src[j] * g;
+          } else {
+            for (int j = 0; j < run; ++j) {
+              dst[2 * j] += src[j] * g;
+              dst[2 * j + 1] += src[j] * g;
+            }
+          }
+        } else if (c.channels == 2) {
           for (int j = 0; j < run; ++j) {
             float gj = g + dg * static_cast<float>(k + j + 1);
             dst[2 * j] += src[2 * j] * gj;
