@@ -1,7 +1,8 @@
 // `redoubt run`: boots the game's first scene and runs the frame loop in real time until the game
 // quits (its exit code), N frames have passed (0), the time-out (124) or the window is closed (0).
 // Headless by default (nothing is drawn); with --window the frames are drawn in an SDL2 window whose
-// mouse, touches, keys and size feed the engine.
+// mouse, touches, keys and size feed the engine. Silent by default; with --sound it plays through
+// the speaker (SDL2).
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -13,6 +14,8 @@
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/audio/AudioDevice.h"
+#include "engine/audio/SdlAudioDevice.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SdlWindow.h"
 #include "startup/BootScene.h"
@@ -26,10 +29,17 @@ struct RunOptions {
   double timeout = 0;
   bool window = false;
   ScreenSize size;
+  bool sound = false;
 };
 
 int Run(RunOptions& options) {
   options.host.Apply();
+  if (options.sound) engine::SetDefaultAudioDevice([]() -> std::unique_ptr<engine::AudioDevice> {
+      std::string error;
+      if (auto speaker = engine::SdlAudioDevice::Open(&error)) return speaker;
+      engine::Log::Warning(error + "; the game runs without sound");
+      return std::make_unique<engine::NullAudioDevice>();
+    });
   options.size.Apply();
   // The window and its renderer outlive the engine, so the engine's pictures free their GPU copies
   // while the context is still there.
@@ -78,6 +88,7 @@ void AddRunCommand(CLI::App& app, Action& run) {
   cmd->add_option("--timeout", options->timeout, "Stop after this many seconds (exit code 124)");
   cmd->add_flag("--window", options->window, "Draw the game in a desktop window (SDL2) that feeds its input");
   options->size.AddTo(*cmd, "Window size in pixels, WxH (default 720x1280)");
+  cmd->add_flag("--sound", options->sound, "Play the game's sound on this machine's speaker (SDL2)");
   cmd->callback([&run, options] { run = [options] { return Run(*options); }; });
 }
 
