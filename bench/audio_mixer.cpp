@@ -76,7 +76,7 @@ struct MixerRig {
   explicit MixerRig(bool resampled) {
     engine::SetDefaultAudioDevice([] { return std::make_unique<BenchDevice>(); });
     eng = std::make_unique<engine::Engine>(std::make_unique<engine::ManualClock>());
-    device = static_cast<BenchDevice*>(eng->audio().device());
+    device = static_cast<BenchDevice*>(eng->Slot<engine::AudioMixer>().device());
     for (int i = 0; i < kVoices; ++i) {
       int rate = resampled ? (i % 2 ? 44100 : 22050) : 48000;
       auto clip = engine::AudioClip::FromSamples("tone", testkit::Tone(200 + 50 * i, 2, rate, 1 + i % 2, 0.05f), 1 + i % 2, rate);
@@ -145,7 +145,7 @@ void Decode_Vorbis(benchmark::State& state) {
 
 void Hammer_Callback(benchmark::State& state) {
   MixerRig rig(true);
-  engine::AudioMixer& mixer = rig.eng->audio();
+  engine::AudioMixer& mixer = rig.eng->Slot<engine::AudioMixer>();
   std::atomic<bool> stop{false};
   std::atomic<long> blocks{0};
   audioAllocations = 0;

@@ -29,7 +29,7 @@ TEST(SdlAudioDevice, ATonePlayedThroughTheEngineReachesTheDriver) {
   if (!device) GTEST_SKIP() << "SDL has no disk audio driver here: " << error;
 
   testkit::TestEngine te;
-  te.engine().audio().SetDevice(std::move(device));
+  AudioMixer::Current().SetDevice(std::move(device));
   auto* s = GameObject::Create("speaker")->AddComponent<AudioSource>();
   s->SetClip(AudioClip::FromSamples("tone", testkit::Tone(440, 5, 48000, 1, 0.5f), 1, 48000));
   s->SetVolume(0.5f);
@@ -41,7 +41,7 @@ TEST(SdlAudioDevice, ATonePlayedThroughTheEngineReachesTheDriver) {
   }
   EXPECT_TRUE(s->isPlaying());
   EXPECT_GT(s->time(), 0.1f);  // the driver's thread pulled sound
-  te.engine().audio().SetDevice(nullptr);  // stops the pull and closes the device: the file is complete
+  AudioMixer::Current().SetDevice(nullptr);  // stops the pull and closes the device: the file is complete
   unsetenv("SDL_AUDIODRIVER");
   unsetenv("SDL_DISKAUDIOFILE");
 
