@@ -82,7 +82,10 @@ const engine::ClassList& EngineClasses() {
                                         {"Return", KeyCode::Return},
                                         {"Escape", KeyCode::Escape},
                                         {"Space", KeyCode::Space},
-                                        {"F12", KeyCode::F12}}),
+                                        {"F12", KeyCode::F12},
+                                        {"Mouse0", KeyCode::Mouse0},
+                                        {"Mouse1", KeyCode::Mouse1},
+                                        {"Mouse2", KeyCode::Mouse2}}),
        DeclareEnum<RectTransform::Axis>("RectTransform.Axis", {{"Horizontal", RectTransform::Axis::Horizontal},
                                                               {"Vertical", RectTransform::Axis::Vertical}})});
   return list;

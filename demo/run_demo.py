@@ -24,6 +24,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
+FONTS = ["/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"]
 
 
 def free_port():
@@ -106,6 +107,8 @@ def main():
     parser.add_argument("--check", action="store_true")
     parser.add_argument("--timeout", type=float, default=90)
     parser.add_argument("--keep", help="work folder to keep (default: a temporary one, removed)")
+    parser.add_argument("--screenshot", default=os.path.join(ROOT, "build", "demo-screen.png"),
+                        help="where the picture of the demo's screen goes (default: build/demo-screen.png)")
     args = parser.parse_args()
 
     redoubt = os.path.abspath(args.redoubt)
@@ -141,6 +144,10 @@ def main():
         package = os.path.join(work, "package")
         subprocess.run([redoubt, "package", os.path.join(HERE, "content"), package, "--settings", settings, "--ver", ver_file,
                         "--update", os.path.join(HERE, "update"), "--update-out", update_root], check=True)
+        # The screen's fonts come from the machine (scripts/setup.sh installs them), not the repository.
+        fonts = os.path.join(package, "Resources", "fonts")
+        for face in FONTS:
+            shutil.copy(face, fonts)
 
         start = time.time()
         host = Service("game", [redoubt, "run", "--package", package, "--data", os.path.join(work, "data"),
@@ -148,6 +155,12 @@ def main():
         code = host.proc.wait(args.timeout + 30)
         host.reader.join(5)
         seconds = time.time() - start
+
+        # The updated game's screen, rendered headless after a second of its run.
+        os.makedirs(os.path.dirname(os.path.abspath(args.screenshot)), exist_ok=True)
+        shot = subprocess.run([redoubt, "shot", args.screenshot, "--package", package, "--data", os.path.join(work, "data"),
+                               "--frames", "60", "--size", "720x1280"], capture_output=True, text=True)
+        shot_ok = shot.returncode == 0 and os.path.exists(args.screenshot)
     finally:
         for s in reversed(services):
             s.stop()
@@ -167,6 +180,7 @@ def main():
         ("every boot reported \"Begin\" to the user center",
          sum(1 for l in tracking.lines if l.startswith("TRACKING Begin")) >= 2),
         ("no tracking post was rejected", not any("REJECTED" in l for l in tracking.lines)),
+        ("the screen was rendered to " + args.screenshot, shot_ok),
     ]
     print("\nRedoubt demo: %.1f s, exit code %d" % (seconds, code))
     for name, ok in steps:

@@ -13,6 +13,9 @@ using engine::Color32;
 using engine::Texture2D;
 
 engine::render::HeadlessContext& Context() {
+  // The software rasteriser draws on the calling thread: the tests' pictures need no driver threads,
+  // and the thread checker then sees only the host's own.
+  setenv("LP_NUM_THREADS", "0", 0);
   static engine::render::HeadlessContext context;
   context.MakeCurrent();
   return context;

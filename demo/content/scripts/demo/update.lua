@@ -4,6 +4,12 @@
 local config = require("demo/config")
 local update = {}
 
+-- Told of every step of the update, for the screen: update.onProgress(text, fraction).
+update.onProgress = nil
+local function Tell(text, fraction)
+  if update.onProgress then update.onProgress(text, fraction) end
+end
+
 local function Build(version)
   return tonumber(string.match(version or "", "%.(%d+)$")) or -1
 end
@@ -17,6 +23,7 @@ local function Download(url, to, size, done)
   loader.retryEvent = function(count, max) print(string.format("[demo] retrying %s (%d of %d)", url, count, max)) end
   local shown = -1
   loader.progress = function(part)  -- every quarter of the file
+    Tell("Downloading " .. to:match("[^/]*$"), part)
     local quarter = math.floor(part * 4)
     if quarter > shown then
       shown = quarter
@@ -29,6 +36,7 @@ local function Download(url, to, size, done)
   end
   loader.suc = function()
     print(string.format("[demo] downloaded %s (%d bytes)", to:match("[^/]*$"), loader.totalSize))
+    Tell("Downloaded " .. to:match("[^/]*$"), 1)
     Finish(true)
   end
   loader.err = function() Finish(false) end
