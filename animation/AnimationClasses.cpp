@@ -1,9 +1,11 @@
 // The animation kit's classes.
+#include "animation/AlphaAnimation.h"
 #include "animation/AnimGroup.h"
 #include "animation/AnimationTool.h"
 #include "animation/Bezier.h"
 #include "animation/CameraShake.h"
 #include "animation/CurveManager.h"
+#include "animation/FrameSequences.h"
 #include "animation/GuideImagePlayer.h"
 #include "animation/LineAnimation.h"
 #include "animation/RotateAnimation.h"
@@ -23,7 +25,8 @@ const engine::ClassList& AnimationClasses() {
                         GuideImagePlayer, CameraShake, Bezier, BezierGroup, RotateAnimation, ShaderAnimation,
                         MatColorAnimation, MatUVAnimation, LineAnimation, RTLineAnimation, BezierLineAnimation,
                         FantasyLineAnimation, ValueAnimation, AnimGroup, ShakeAnimation, OrvelAnimation, UVAnimation,
-                        SpineCtrl, SpineCtrl3D>(
+                        SpineCtrl, SpineCtrl3D, AlphaAnimation, ColorAnimation, PopupAnim, ImageAnimation,
+                        SpriteAnimation, TextAnimation>(
           "animation",
           {engine::DeclareEnum<TweenPlayType>("TweenPlayType", {{"Normal", TweenPlayType::Normal},
                                                                 {"PingPong", TweenPlayType::PingPong}}),

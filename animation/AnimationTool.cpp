@@ -1,5 +1,6 @@
 #include "animation/AnimationTool.h"
 
+#include "animation/AlphaAnimation.h"
 #include "animation/ScaleAnimation.h"
 #include "engine/Transform.h"
 #include "startup/SingtonMng.h"
@@ -54,6 +55,48 @@ engine::FrameTask AnimationTool::PlayThen(engine::Weak<TrunkAnimation> animation
 engine::FrameTask AnimationTool::YieldPlayNShow(TrunkAnimation* animation) { return PlayThen(animation, After::Show); }
 engine::FrameTask AnimationTool::YieldPlayNHide(TrunkAnimation* animation) { return PlayThen(animation, After::Hide); }
 engine::FrameTask AnimationTool::YieldPlayNDestroy(TrunkAnimation* animation) { return PlayThen(animation, After::Destroy); }
+
+AlphaAnimation* AnimationTool::PrepareAlpha(engine::GameObject* go, float duration, float from, float to) {
+  auto* alpha = CheckComponent<AlphaAnimation>(go);
+  alpha->from = from;
+  alpha->to = to;
+  alpha->duration = duration;
+  return alpha;
+}
+
+void AnimationTool::Alpha(engine::GameObject* go, float duration, float from, float to) {
+  if (!go) return;
+  auto* alpha = CheckComponent<AlphaAnimation>(go);
+  alpha->Stop(0);
+  PrepareAlpha(go, duration, from, to)->Play(0);
+}
+
+engine::FrameTask AnimationTool::YieldAlpha(engine::GameObject* go, float duration, float from, float to) {
+  if (!go) co_return;
+  engine::TaskHandle play = Run(PrepareAlpha(go, duration, from, to)->YieldPlay());
+  co_await play;
+}
+
+engine::FrameTask AnimationTool::AlphaThen(engine::GameObject* go, float duration, float from, float to, After after) {
+  if (!go) co_return;
+  engine::TaskHandle play = Run(PlayThen(PrepareAlpha(go, duration, from, to), after));
+  co_await play;
+}
+
+engine::FrameTask AnimationTool::YieldShowObjectWithAlpha(engine::GameObject* go, float duration) {
+  return AlphaThen(go, duration, 0, 1, After::Show);
+}
+engine::FrameTask AnimationTool::YieldHideObjectWithAlpha(engine::GameObject* go, float duration) {
+  return AlphaThen(go, duration, 1, 0, After::Hide);
+}
+engine::FrameTask AnimationTool::YieldDestroyObjectWithAlpha(engine::GameObject* go, float duration) {
+  return AlphaThen(go, duration, 1, 0, After::Destroy);
+}
+void AnimationTool::ShowObjectWithAlpha(engine::GameObject* go, float duration) { Run(YieldShowObjectWithAlpha(go, duration)); }
+void AnimationTool::HideObjectWithAlpha(engine::GameObject* go, float duration) { Run(YieldHideObjectWithAlpha(go, duration)); }
+void AnimationTool::DestroyObjectWithAlpha(engine::GameObject* go, float duration) {
+  Run(YieldDestroyObjectWithAlpha(go, duration));
+}
 
 ScaleAnimation* AnimationTool::PrepareScale(engine::GameObject* go, float duration, float from, float to) {
   auto* scale = CheckComponent<ScaleAnimation>(go);

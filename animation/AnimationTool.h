@@ -16,6 +16,7 @@
 
 namespace redoubt {
 
+class AlphaAnimation;
 class ScaleAnimation;
 
 class AnimationTool : public TrunkAnimation, public ISington {
@@ -52,6 +53,16 @@ class AnimationTool : public TrunkAnimation, public ISington {
   // Waits `time` seconds of the tool's clock (it obeys the global pause and time scale).
   static engine::FrameTask Wait(float time);
 
+  // Stops the object's fade, sets it and plays it (no frame task).
+  static void Alpha(engine::GameObject* go, float duration, float from, float to);
+  static engine::FrameTask YieldAlpha(engine::GameObject* go, float duration, float from, float to);
+  static engine::FrameTask YieldShowObjectWithAlpha(engine::GameObject* go, float duration);
+  static engine::FrameTask YieldHideObjectWithAlpha(engine::GameObject* go, float duration);
+  static engine::FrameTask YieldDestroyObjectWithAlpha(engine::GameObject* go, float duration);
+  static void ShowObjectWithAlpha(engine::GameObject* go, float duration);
+  static void HideObjectWithAlpha(engine::GameObject* go, float duration);
+  static void DestroyObjectWithAlpha(engine::GameObject* go, float duration);
+
   static engine::FrameTask YieldScale(engine::GameObject* go, float duration, float to, float from = -1);
   static void Scale(engine::GameObject* go, float duration, float to, float from = -1);
 
@@ -72,6 +83,8 @@ class AnimationTool : public TrunkAnimation, public ISington {
  private:
   enum class After { Show, Hide, Destroy };
   static engine::FrameTask PlayThen(engine::Weak<TrunkAnimation> animation, After after);
+  static AlphaAnimation* PrepareAlpha(engine::GameObject* go, float duration, float from, float to);
+  static engine::FrameTask AlphaThen(engine::GameObject* go, float duration, float from, float to, After after);
   static ScaleAnimation* PrepareScale(engine::GameObject* go, float duration, float from, float to);
 };
 

@@ -40,6 +40,8 @@ class ShaderAnimation : public TTweenAnimation {
   // The vector form's value at v.
   engine::Vector4 VectorAt(float v) const;
   void TweenPlayIntervarl(float value) override;
+  // After the first-frame hook: an image on the object lends its material.
+  void Start() override;
 };
 
 // Tweens the main colour ("_Color") of its renderer's own material (clamped).

@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/RectTransform.h"
+#include "engine/ui/Image.h"
 
 namespace redoubt {
 
@@ -95,6 +96,11 @@ engine::Vector4 ShaderAnimation::VectorAt(float v) const {
     z = std::isfinite(along) ? along : Lerp(fromV.z, toV.z, c);
   }
   return {Lerp(fromV.x, toV.x, c), Lerp(fromV.y, toV.y, c), z, 0};
+}
+
+void ShaderAnimation::Start() {
+  TTweenAnimation::Start();
+  if (auto* image = gameObject()->GetComponent<engine::Image>()) mat = image->material();
 }
 
 void ShaderAnimation::TweenPlayIntervarl(float value) {

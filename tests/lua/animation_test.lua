@@ -29,6 +29,21 @@ fails(function() return scale.finishedCallBack end, "finishedCallBack", "the fin
 local ticks = 0
 scale.intervalCallBack = function() ticks = ticks + 1 end
 
+local group = BezierGroup()
+group:AddBezier(Bezier(Vector3(0, 0, 0), Vector3(10, 0, 0)))
+group:AddBezier(Bezier(Vector3(10, 0, 0), Vector3(10, 0, 0)))
+group:AddBezier(Bezier(Vector3(10, 0, 0), Vector3(10, 30, 0)))
+eq(group:CalLenth(), 40, "a coinciding straight segment is dropped")
+eq(group:GetPointAtTime(0.5).y, 10, "a third along the second segment")
+eq(BezierLineAnimation.GetPointAtTime(Vector3(0, 0, 0), Vector3(1, 2, 0), Vector3(2, 0, 0), 0.5).y, 1, "quadratic point")
+
+local value = GameObject("value"):AddComponent(ValueAnimation)
+value.from, value.to = 10, 20
+value.duration = 0
+value:Play(0)
+eq(value.cur, 20, "a 0-second value tween ends at its end value")
+eq(ShaderAnimationType.Vector, 1, "shader animation types")
+
 StartCoroutine(function()
   coroutine.yield(scale:YieldPlay())
   eq(scale.isPlaying, false, "YieldPlay waits for the end")
