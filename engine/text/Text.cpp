@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/GameObject.h"
+#include "engine/Transform.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Layout.h"
 
 namespace engine {
 
@@ -19,7 +22,13 @@ void Text::SetText(std::string text) {
   if (text == text_) return;
   text_ = std::move(text);
   SetVerticesDirty();
-  SetLayoutDirty();
+  PreferredSizeChanged();
+}
+
+void Text::PreferredSizeChanged() {
+  Transform* parent = transform() ? transform()->parent() : nullptr;
+  const LayoutGroup* group = parent ? parent->gameObject()->GetComponent<LayoutGroup>() : nullptr;
+  if (group && group->isActiveAndEnabled()) SetLayoutDirty();
 }
 
 void Text::Listen(bool on) {

@@ -96,8 +96,11 @@ class Text : public Graphic {
     if (field == value) return;
     field = value;
     SetVerticesDirty();
-    SetLayoutDirty();
+    PreferredSizeChanged();
   }
+  // Only a layout group right above reads a text's preferred size: without one, a new text or size
+  // is no layout change (and the UI pass need not relay every rect for it).
+  void PreferredSizeChanged();
   void Listen(bool on);
 
   std::shared_ptr<Font> font_;

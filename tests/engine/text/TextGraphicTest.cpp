@@ -7,6 +7,7 @@
 #include "engine/Utf.h"
 #include "engine/text/Text.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Layout.h"
 #include "engine/ui/UIFrame.h"
 #include "tests/engine/text/TestFonts.h"
 
@@ -66,6 +67,26 @@ TEST_F(TextGraphicTest, PreferredHeightWrapsAtTheRectWidth) {
   EXPECT_NEAR(text->preferredHeight(), line * 2, 1);  // two lines in 200 units
   text->SetHorizontalOverflow(HorizontalWrapMode::Overflow);
   EXPECT_NEAR(text->preferredHeight(), line, 1);
+}
+
+TEST_F(TextGraphicTest, ANewTextIsALayoutChangeOnlyUnderALayoutGroup) {
+  text->SetText("one");
+  te.Step();
+  const uint64_t changes = RectTransform::changeCount();
+  text->SetText("two words");
+  text->SetFontSize(22);
+  EXPECT_EQ(RectTransform::changeCount(), changes) << "nothing reads its preferred size";
+  // Under a horizontal group that sizes its children, the sibling after the text moves with it.
+  auto* group = root->AddComponent<HorizontalLayoutGroup>();
+  group->SetChildControlWidth(true);
+  group->SetChildForceExpandWidth(false);
+  GameObject* after = GameObject::Create("after", true);
+  after->transform()->SetParent(root->transform(), false);
+  te.Step();
+  const float before = after->rectTransform()->anchoredPosition().x;
+  text->SetText("two words and many more words");
+  te.Step();
+  EXPECT_GT(after->rectTransform()->anchoredPosition().x, before + 50);
 }
 
 TEST_F(TextGraphicTest, ARebuiltFontAtlasFillsTheTextAgain) {
