@@ -3,13 +3,18 @@
 // Headless by default (nothing is drawn); with --window the frames are drawn in an SDL2 window whose
 // mouse, touches, keys and size feed the engine. Silent by default; with --sound it plays through
 // the speaker (SDL2).
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/Commands.h"
+#include "app/ContentWatch.h"
 #include "app/FrameLoop.h"
 #include "app/HostOptions.h"
+#include "app/Settings.h"
 #include "app/ScreenSize.h"
 #include "engine/Application.h"
 #include "engine/Engine.h"
@@ -30,9 +35,25 @@ struct RunOptions {
   bool window = false;
   ScreenSize size;
   bool sound = false;
+  std::string watch;
 };
 
 int Run(RunOptions& options) {
+  // A development run builds its package from the content sources (into --package, else a folder
+  // of its own) and rebuilds it when they change.
+  std::unique_ptr<ContentWatch> watch;
+  if (!options.watch.empty()) {
+    if (options.host.package.empty())
+      options.host.package = (std::filesystem::temp_directory_path() / ("redoubt-watch-" + std::to_string(getpid()))).string();
+    watch = std::make_unique<ContentWatch>(options.watch, options.host.package);
+    try {
+      LoadSettings(options.host.settings);  // the package builder reads them too
+      watch->Build();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "redoubt run: %s\n", e.what());
+      return 1;
+    }
+  }
   options.host.Apply();
   if (options.sound) engine::SetDefaultAudioDevice([]() -> std::unique_ptr<engine::AudioDevice> {
       std::string error;
@@ -61,10 +82,11 @@ int Run(RunOptions& options) {
   redoubt::RegisterBootScene(engine);
 
   FrameLoopLimits limits;
-  if (window) {
-    renderer->AttachTo(engine);
-    limits.stop = [&] { return !window->PumpEvents(engine.input()); };
-  }
+  if (window) renderer->AttachTo(engine);
+  limits.stop = [&] {
+    if (watch) watch->Poll();
+    return window && !window->PumpEvents(engine.input());
+  };
   if (options.frames > 0) limits.frames = options.frames;
   if (options.timeout > 0) limits.seconds = options.timeout;
   FrameLoopResult result = RunFrames(engine, limits);
@@ -88,6 +110,8 @@ void AddRunCommand(CLI::App& app, Action& run) {
   cmd->add_option("--timeout", options->timeout, "Stop after this many seconds (exit code 124)");
   cmd->add_flag("--window", options->window, "Draw the game in a desktop window (SDL2) that feeds its input");
   options->size.AddTo(*cmd, "Window size in pixels, WxH (default 720x1280)");
+  cmd->add_option("--watch", options->watch, "Content source folder: build it, and rebuild and restart when it changes")
+      ->check(CLI::ExistingDirectory);
   cmd->add_flag("--sound", options->sound, "Play the game's sound on this machine's speaker (SDL2)");
   cmd->callback([&run, options] { run = [options] { return Run(*options); }; });
 }
