@@ -204,16 +204,15 @@ class ClassBinder {
  public:
   ClassBinder(lua_State* L, int first) : L_(L), methods_(first) {}
 
-  template <auto M>
+  template <auto M, class Access = engine::ReadWrite>
   void field(std::string_view name) {
-    put(getters(), name, &detail::FieldGetThunk<T, M>);
-    using V = typename detail::FieldType<decltype(M)>::Type;
-    if constexpr (!std::is_const_v<V>) put(setters(), name, &detail::FieldSetThunk<T, M>);
+    if constexpr (engine::kFieldReadable<M, Access>) put(getters(), name, &detail::FieldGetThunk<T, M>);
+    if constexpr (engine::kFieldWritable<M, Access>) put(setters(), name, &detail::FieldSetThunk<T, M>);
   }
   template <auto Get, auto Set>
   void property(std::string_view name) {
     constexpr bool kRead = !std::is_same_v<decltype(Get), std::nullptr_t>;
-    constexpr bool kStatic = kRead ? !std::is_member_function_pointer_v<decltype(Get)> : !std::is_member_function_pointer_v<decltype(Set)>;
+    constexpr bool kStatic = engine::kStaticProperty<Get, Set>;
     if constexpr (kRead) put(kStatic ? staticGetters() : getters(), name, &detail::GetterThunk<T, Get>);
     if constexpr (!std::is_same_v<decltype(Set), std::nullptr_t>)
       put(kStatic ? staticSetters() : setters(), name, &detail::SetterThunk<T, Set>);
@@ -231,11 +230,10 @@ class ClassBinder {
     if constexpr (detail::kRawLua<F>) put(statics(), name, F);
     else put(statics(), name, &detail::FunctionThunk<F>);
   }
-  template <auto S>
+  template <auto S, class Access = engine::ReadWrite>
   void staticField(std::string_view name) {
-    put(staticGetters(), name, &detail::StaticFieldGetThunk<S>);
-    if constexpr (!std::is_const_v<std::remove_pointer_t<decltype(S)>>)
-      put(staticSetters(), name, &detail::StaticFieldSetThunk<S>);
+    if constexpr (engine::kFieldReadable<S, Access>) put(staticGetters(), name, &detail::StaticFieldGetThunk<S>);
+    if constexpr (engine::kFieldWritable<S, Access>) put(staticSetters(), name, &detail::StaticFieldSetThunk<S>);
   }
   template <auto... F>
   void overloads(std::string_view name) {

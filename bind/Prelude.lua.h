@@ -10,12 +10,13 @@ local sqrt, acos, cos, sin, min, max, abs, format = math.sqrt, math.acos, math.c
 local H = {}
 
 -- Instances of bound types: methods first, then property getters; unknown names are errors.
-function H.MakeIndex(cname, methods, getters)
+function H.MakeIndex(cname, methods, getters, setters)
   return function(self, k)
     local m = methods[k]
     if m ~= nil then return m end
     local g = getters[k]
     if g ~= nil then return g(self) end
+    if setters[k] ~= nil then error(cname .. "." .. tostring(k) .. " is write-only", 2) end
     error(cname .. " has no member '" .. tostring(k) .. "'", 2)
   end
 end
@@ -28,10 +29,11 @@ function H.MakeNewIndex(cname, setters, getters)
   end
 end
 -- Type tables: static properties; scripts may add their own entries.
-function H.MakeStaticIndex(cname, getters)
+function H.MakeStaticIndex(cname, getters, setters)
   return function(t, k)
     local g = getters[k]
     if g ~= nil then return g() end
+    if setters[k] ~= nil then error(cname .. "." .. tostring(k) .. " is write-only", 2) end
     error(cname .. " has no member '" .. tostring(k) .. "'", 2)
   end
 end

@@ -146,18 +146,19 @@ void EndClass(lua_State* L, const engine::ClassInfo& info, int first, lua_CFunct
   const int methods = first + ClassRecord::kMethods, getters = first + ClassRecord::kGetters,
             setters = first + ClassRecord::kSetters, statics = first + ClassRecord::kStatics,
             staticGetters = first + ClassRecord::kStaticGetters, staticSetters = first + ClassRecord::kStaticSetters;
-  auto make = [&](int helper, int a, int b) {
+  auto make = [&](int helper, int a, int b, int third = 0) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, helper);
     lua_pushlstring(L, name.data(), name.size());
     lua_pushvalue(L, a);
     if (b) lua_pushvalue(L, b);
-    lua_call(L, b ? 3 : 2, 1);
+    if (third) lua_pushvalue(L, third);
+    lua_call(L, 2 + (b ? 1 : 0) + (third ? 1 : 0), 1);
   };
 
   // Instances.
   const bool object = IsEngineObjectClass(info);
   lua_newtable(L);
-  make(c.makeIndex, methods, getters);
+  make(c.makeIndex, methods, getters, setters);
   lua_setfield(L, -2, "__index");
   make(c.makeNewIndex, setters, getters);
   lua_setfield(L, -2, "__newindex");
@@ -174,7 +175,7 @@ void EndClass(lua_State* L, const engine::ClassInfo& info, int first, lua_CFunct
 
   // The type table.
   lua_newtable(L);
-  make(c.makeStaticIndex, staticGetters, 0);
+  make(c.makeStaticIndex, staticGetters, staticSetters);
   lua_setfield(L, -2, "__index");
   make(c.makeStaticNewIndex, staticSetters, staticGetters);
   lua_setfield(L, -2, "__newindex");

@@ -239,13 +239,14 @@ class AuthoredSetter {
   AuthoredSetter(T* target, const AuthoredValue& values, std::vector<std::string_view>& used)
       : target_(target), values_(values), used_(used) {}
 
-  template <auto M>
+  template <auto M, class Access = ReadWrite>
   void field(std::string_view name) {
     using V = typename FieldType<decltype(M)>::type;
+    if constexpr (!kFieldWritable<M, Access>) return;
     auto v = values_.Member(name);
     if (!v) return;
     used_.push_back(name);
-    if constexpr (!std::is_const_v<V> && Authorable<V>()) {
+    if constexpr (kFieldWritable<M, Access> && Authorable<V>()) {
       if (target_) {
         Read(*v, target_->*M);
       } else {
@@ -276,7 +277,7 @@ class AuthoredSetter {
 
   template <auto M> void method(std::string_view) {}
   template <auto F> void function(std::string_view) {}
-  template <auto S> void staticField(std::string_view) {}
+  template <auto S, class Access = ReadWrite> void staticField(std::string_view) {}
   template <auto... F> void overloads(std::string_view) {}
   template <class... Args> void constructor() {}
 
@@ -397,10 +398,10 @@ template <class T>
 class AuthoredGetter {
  public:
   AuthoredGetter(const T& source, AuthoredWriter& writer) : source_(source), writer_(writer) {}
-  template <auto M>
+  template <auto M, class Access = ReadWrite>
   void field(std::string_view name) {
-    using V = typename FieldType<decltype(M)>::type;
-    if constexpr (Authorable<V>()) {
+    using V = std::remove_const_t<typename FieldType<decltype(M)>::type>;
+    if constexpr (kFieldWritable<M, Access> && Authorable<V>()) {
       writer_.Key(name);
       Write(writer_, source_.*M);
     }
@@ -420,7 +421,7 @@ class AuthoredGetter {
   }
   template <auto M> void method(std::string_view) {}
   template <auto F> void function(std::string_view) {}
-  template <auto S> void staticField(std::string_view) {}
+  template <auto S, class Access = ReadWrite> void staticField(std::string_view) {}
   template <auto... F> void overloads(std::string_view) {}
   template <class... Args> void constructor() {}
 

@@ -16,12 +16,13 @@
 //   };
 //
 // The visitor interface (every visitor provides these; unused ones may be empty):
-//   field<&T::m>(name)                  a data member, read and written by name
+//   field<&T::m[, Access]>(name)        a data member, read and written by name (Access: ReadWrite,
+//                                        ReadOnly or WriteOnly; a const member is read-only)
 //   property<&T::get, &T::set>(name)     accessor pair; nullptr as setter for read-only, as getter for
 //                                        write-only; plain (static) functions make a static property
 //   method<&T::f>(name)                  an instance member function
 //   function<&T::f>(name)                a static function, called on the class table
-//   staticField<&T::s>(name)             a static variable
+//   staticField<&T::s[, Access]>(name)   a static variable (a static property to scripts)
 //   overloads<&T::f, &T::g>(name)        alternatives told apart by argument types
 //   constructor<Args...>()               a public constructor for scripts
 //
@@ -111,6 +112,29 @@ class ClassRegistry {
   static std::vector<const ClassInfo*> All();
 };
 
+// How scripts may use a field: field<&T::m, WriteOnly>(name), staticField<&T::s, ReadOnly>(name).
+// A const field is read-only whatever its tag.
+struct ReadWrite {};
+struct ReadOnly {};
+struct WriteOnly {};
+
+namespace detail {
+template <class M> struct FieldValue;
+template <class C, class V> struct FieldValue<V C::*> { using type = V; };
+template <class V> struct FieldValue<V*> { using type = V; };
+}  // namespace detail
+template <auto M, class Access>
+constexpr bool kFieldReadable = !std::is_same_v<Access, WriteOnly>;
+template <auto M, class Access>
+constexpr bool kFieldWritable = !std::is_same_v<Access, ReadOnly> && !std::is_const_v<typename detail::FieldValue<decltype(M)>::type>;
+
+template <auto M, class Access>
+constexpr const char* FieldKind(bool isStatic) {
+  constexpr bool kRead = kFieldReadable<M, Access>, kWrite = kFieldWritable<M, Access>;
+  if (isStatic) return kRead && kWrite ? "static field" : kRead ? "static readonly field" : "static writeonly field";
+  return kRead && kWrite ? "field" : kRead ? "readonly field" : "writeonly field";
+}
+
 // A property is static when its accessors are plain functions; nullptr stands for a missing accessor.
 template <auto Get, auto Set>
 constexpr bool kStaticProperty = !std::is_member_function_pointer_v<decltype(Get)> && !std::is_member_function_pointer_v<decltype(Set)>;
@@ -134,13 +158,11 @@ class ClassDescriber {
   };
   std::vector<Member> members;
 
-  template <auto M> void field(std::string_view name) { add("field", name); }
+  template <auto M, class Access = ReadWrite> void field(std::string_view name) { add(FieldKind<M, Access>(false), name); }
   template <auto Get, auto Set> void property(std::string_view name) { add(PropertyKind<Get, Set>(), name); }
   template <auto M> void method(std::string_view name) { add("method", name); }
   template <auto F> void function(std::string_view name) { add("function", name); }
-  template <auto S> void staticField(std::string_view name) {
-    add(std::is_const_v<std::remove_pointer_t<decltype(S)>> ? "static readonly field" : "static field", name);
-  }
+  template <auto S, class Access = ReadWrite> void staticField(std::string_view name) { add(FieldKind<S, Access>(true), name); }
   template <auto... F> void overloads(std::string_view name) { add("overloads", name); }
   template <class... Args> void constructor() { add("constructor", ""); }
 

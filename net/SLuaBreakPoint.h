@@ -30,12 +30,12 @@ class SLuaBreakPoint : public engine::Component, public ISington {
 
   template <class D>
   static void Declare(D& d) {
-    d.template function<&Self::instance>("instance");
+    d.template property<&Self::instance, nullptr>("instance");
     d.template method<&Self::StartDebug>("StartDebug");
     d.template method<&Self::SingtonInit>("SingtonInit");
     d.template function<&Self::Write>("Write");
     d.template function<&Self::Read>("Read");
-    d.template field<&Self::msgIn>("msgIn");
+    d.template field<&Self::msgIn, engine::WriteOnly>("msgIn");
   }
 
   // The service in the scene registry, created on first use.

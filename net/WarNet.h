@@ -38,13 +38,13 @@ class WarNet : public engine::Component, public ISington {
 
   template <class D>
   static void Declare(D& d) {
-    d.template function<&Self::instance>("instance");
+    d.template property<&Self::instance, nullptr>("instance");
     d.template method<&Self::SingtonInit>("SingtonInit");
     d.template overloads<static_cast<ConnectOne>(&Self::Connect), static_cast<ConnectList>(&Self::Connect)>("Connect");
     d.template method<&Self::Send>("Send");
     d.template method<&Self::Close>("Close");
-    d.template field<&Self::onNetEvent>("onNetEvent");
-    d.template field<&Self::onReceivePacketEvent>("onReceivePacketEvent");
+    d.template field<&Self::onNetEvent, engine::WriteOnly>("onNetEvent");
+    d.template field<&Self::onReceivePacketEvent, engine::WriteOnly>("onReceivePacketEvent");
     d.template staticField<&Self::noNet>("noNet");
   }
 

@@ -167,7 +167,7 @@ TEST_F(SLuaBreakPointTest, ScriptsHearOtherPacketTypesThroughMsgInAndAnswerWithW
   debugger->StartDebug();
   auto tool = Connect();
   tool->RunLua(
-      "SLuaBreakPoint.instance().msgIn = function(p) SLuaBreakPoint.Write(p.Type + 1, 'got ' .. p:ReadString()) end");
+      "SLuaBreakPoint.instance.msgIn = function(p) SLuaBreakPoint.Write(p.Type + 1, 'got ' .. p:ReadString()) end");
   tool->Send(7, "seven");
   EXPECT_EQ(Nth(*tool, 1), "8 got seven");
 

@@ -23,10 +23,10 @@ TEST(PlatformDeclarations, ScriptVisibleMembersCarryTheirExactNames) {
             (V{"method IsFunc", "method TryCallNative", "method GetValueNative", "method isFuncNative",
                "method GetMacByNetworkInterface", "method InitSDKS"}));
   EXPECT_EQ(Names(engine::ClassOf<NativeExtension>()),
-            (V{"function instance", "function TryCall", "function GetValue", "function IsFunc", "method TryCallNative",
+            (V{"static readonly property instance", "function TryCall", "function GetValue", "function IsFunc", "method TryCallNative",
                "method isFuncNative"}));
   EXPECT_EQ(Names(engine::ClassOf<TovrimaSDK>()),
-            (V{"function instance", "method FullScreenRequest", "method JumpToApp", "method CopyTextToClipboard",
+            (V{"static readonly property instance", "method FullScreenRequest", "method JumpToApp", "method CopyTextToClipboard",
                "method RestartApplication", "method CheckPermission", "method GetCachePath", "method InstallAPK",
                "method GetMetaDataValue", "method JoinQQGroup", "method GetOSVersion", "method ShareImageWithSystem"}));
   EXPECT_EQ(Names(engine::ClassOf<LoginResultData>()), (V{"constructor ", "field isSuc"}));

@@ -56,7 +56,7 @@ TEST_F(LuaViewTest, ScriptsCallDeviceFunctionsWithLuaValues) {
     assert(NativeExtension.TryCall("NoSuchThing", {}) == nil)
     assert(NativeExtension.GetValue("sdk_value") == 1 and NativeExtension.GetValue("zzz") == nil)
     assert(NativeExtension.IsFunc("Login") == false)
-    local ext = NativeExtension.instance()
+    local ext = NativeExtension.instance
     assert(ext:IsFunc("Login") == false and ext:isFuncNative("Login") == false)
     assert(ext:GetValueNative("social_type") == 0)
     assert(ext:TryCallNative("NoSuchThing", {}) == nil)
@@ -76,14 +76,14 @@ TEST_F(LuaViewTest, MissingArgumentsAndAndroidFailuresAreLuaErrors) {
   EXPECT_NE(Fails(R"(NativeExtension.TryCall("JumpToApp", {"a", "b"}))").find("argument 3 is missing"),
             std::string::npos);
   android->Fail("getOSVersion", "java.lang.RuntimeException: broken");
-  EXPECT_NE(Fails(R"(TovrimaSDK.instance():GetOSVersion())").find("java.lang.RuntimeException: broken"),
+  EXPECT_NE(Fails(R"(TovrimaSDK.instance:GetOSVersion())").find("java.lang.RuntimeException: broken"),
             std::string::npos);
 }
 
 TEST_F(LuaViewTest, TheStartUpFlagAndMoviesFromScripts) {
   Ok(R"LUA(
     done = 0
-    NativeExtension.instance():InitSDKS(function() done = done + 1 end)
+    NativeExtension.instance:InitSDKS(function() done = done + 1 end)
     assert(done == 1)
     NativeExtension.TryCall("PlayMovie", {"intro.mp4", true, false})
   )LUA");

@@ -2,7 +2,7 @@
 -- PORT (the server's port) and CHECK (the assertion helpers) are set by the test that runs this file.
 dofile(CHECK)
 
-local net = WarNet.instance()
+local net = WarNet.instance
 local events = {}
 local replies = 0
 

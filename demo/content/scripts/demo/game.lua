@@ -15,7 +15,7 @@ function game.Run()
     return Application.Quit(0)
   end
   local host, port = string.match(config.gameServers[1], "^(.-):(%d+)$")
-  local net = WarNet.instance()
+  local net = WarNet.instance
   local said = 0
   net.onNetEvent = function(event)
     if event == NetEventType.CONNECT then
