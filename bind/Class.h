@@ -56,6 +56,14 @@ int MethodThunk(lua_State* L) {
     return Invoke<WithRet<S, engine::TaskHandle>>(L, 2, 1, [self](auto&&... a) {
       return self->StartTask((self->*M)(std::forward<decltype(a)>(a)...));
     });
+  } else if constexpr (!kEngineObject<T> && std::is_same_v<typename S::Ret, engine::Bytes&> && S::kArity == 0) {
+    // A plain object's own bytes: the ByteArray is those bytes (writes change the object), and it
+    // keeps the object alive.
+    auto* box = static_cast<PlainBox*>(ToBox(L, 1));
+    return Guarded(L, 1, [&] {
+      PushSharedBytes(L, std::shared_ptr<engine::Bytes>(box->owner, &(self->*M)()));
+      return 1;
+    });
   } else {
     return Invoke<S>(L, 2, 1, [self](auto&&... a) -> decltype(auto) { return (self->*M)(std::forward<decltype(a)>(a)...); });
   }

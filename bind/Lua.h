@@ -62,7 +62,9 @@ struct PlainBox : BoxHeader {
 };
 // A mutable byte array.
 struct BytesBox : BoxHeader {
-  engine::Bytes bytes;
+  engine::Bytes own;
+  std::shared_ptr<engine::Bytes> shared;  // set when the array is another object's bytes (a packet's)
+  engine::Bytes& bytes() { return shared ? *shared : own; }
 };
 // A frame task a coroutine can wait on.
 struct TaskBox : BoxHeader {
@@ -227,6 +229,8 @@ void PushObject(lua_State* L, engine::Object* object);  // nil for null or destr
 void PushSharedObject(lua_State* L, std::shared_ptr<engine::Object> object);
 void PushPlain(lua_State* L, std::shared_ptr<void> owner, void* object, const engine::ClassInfo& cls);
 BytesBox* PushNewBytes(lua_State* L, engine::Bytes bytes);
+// A ByteArray that is `bytes` itself (writes change them); it keeps their owner alive.
+BytesBox* PushSharedBytes(lua_State* L, std::shared_ptr<engine::Bytes> bytes);
 void PushTask(lua_State* L, engine::TaskHandle task);
 void PushInt64(lua_State* L, int64_t value);
 void PushUInt64(lua_State* L, uint64_t value);

@@ -224,8 +224,8 @@ std::pair<size_t, size_t> Range(lua_State* L, size_t size, int first) {
 }
 int BytesToString(lua_State* L) {
   BytesBox* b = CheckBytes(L, 1);
-  auto [start, count] = Range(L, b->bytes.size(), 2);
-  lua_pushlstring(L, reinterpret_cast<const char*>(b->bytes.data()) + start, count);
+  auto [start, count] = Range(L, b->bytes().size(), 2);
+  lua_pushlstring(L, reinterpret_cast<const char*>(b->bytes().data()) + start, count);
   return 1;
 }
 // Runs a byte array operation that allocates; running out of memory becomes a Lua error that names
@@ -246,8 +246,8 @@ int Allocating(lua_State* L, const char* member, F&& body) {
 }
 int BytesSub(lua_State* L) {
   BytesBox* b = CheckBytes(L, 1);
-  auto [start, count] = Range(L, b->bytes.size(), 2);
-  auto first = b->bytes.begin() + static_cast<std::ptrdiff_t>(start);
+  auto [start, count] = Range(L, b->bytes().size(), 2);
+  auto first = b->bytes().begin() + static_cast<std::ptrdiff_t>(start);
   return Allocating(L, "ByteArray.Sub", [&] {
     PushNewBytes(L, engine::Bytes(first, first + static_cast<std::ptrdiff_t>(count)));
     return 1;
@@ -257,15 +257,16 @@ int BytesResize(lua_State* L) {
   BytesBox* b = CheckBytes(L, 1);
   lua_Integer n = luaL_checkinteger(L, 2);
   luaL_argcheck(L, n >= 0, 2, "size must not be negative");
+  luaL_argcheck(L, !b->shared, 1, "the bytes of another object keep their size");
   return Allocating(L, "ByteArray.Resize", [&] {
-    b->bytes.resize(static_cast<size_t>(n));
+    b->bytes().resize(static_cast<size_t>(n));
     return 0;
   });
 }
 int BytesClone(lua_State* L) {
   BytesBox* b = CheckBytes(L, 1);
   return Allocating(L, "ByteArray.Clone", [&] {
-    PushNewBytes(L, b->bytes);
+    PushNewBytes(L, b->bytes());
     return 1;
   });
 }
@@ -273,7 +274,7 @@ int BytesIndex(lua_State* L) {
   BytesBox* b = CheckBytes(L, 1);
   if (lua_type(L, 2) == LUA_TNUMBER) {
     lua_Integer i = lua_tointeger(L, 2);
-    if (i >= 1 && static_cast<size_t>(i) <= b->bytes.size()) lua_pushinteger(L, b->bytes[static_cast<size_t>(i - 1)]);
+    if (i >= 1 && static_cast<size_t>(i) <= b->bytes().size()) lua_pushinteger(L, b->bytes()[static_cast<size_t>(i - 1)]);
     else lua_pushnil(L);
     return 1;
   }
@@ -286,25 +287,25 @@ int BytesNewIndex(lua_State* L) {
   BytesBox* b = CheckBytes(L, 1);
   lua_Integer i = luaL_checkinteger(L, 2);
   lua_Number v = luaL_checknumber(L, 3);
-  if (i < 1 || static_cast<size_t>(i) > b->bytes.size())
-    return luaL_error(L, "ByteArray index %d out of range 1..%d", static_cast<int>(i), static_cast<int>(b->bytes.size()));
+  if (i < 1 || static_cast<size_t>(i) > b->bytes().size())
+    return luaL_error(L, "ByteArray index %d out of range 1..%d", static_cast<int>(i), static_cast<int>(b->bytes().size()));
   if (v < 0 || v > 255 || v != static_cast<lua_Number>(static_cast<int>(v)))
     return luaL_error(L, "ByteArray values are integers 0..255");
-  b->bytes[static_cast<size_t>(i - 1)] = static_cast<uint8_t>(v);
+  b->bytes()[static_cast<size_t>(i - 1)] = static_cast<uint8_t>(v);
   return 0;
 }
 int BytesLen(lua_State* L) {
-  lua_pushinteger(L, static_cast<lua_Integer>(CheckBytes(L, 1)->bytes.size()));
+  lua_pushinteger(L, static_cast<lua_Integer>(CheckBytes(L, 1)->bytes().size()));
   return 1;
 }
 int BytesEq(lua_State* L) {
   auto* a = ToBoxOf<BytesBox>(L, 1, BoxKind::Bytes);
   auto* b = ToBoxOf<BytesBox>(L, 2, BoxKind::Bytes);
-  lua_pushboolean(L, a && b && a->bytes == b->bytes ? 1 : 0);
+  lua_pushboolean(L, a && b && a->bytes() == b->bytes() ? 1 : 0);
   return 1;
 }
 int BytesToText(lua_State* L) {
-  lua_pushfstring(L, "ByteArray(%d)", static_cast<int>(CheckBytes(L, 1)->bytes.size()));
+  lua_pushfstring(L, "ByteArray(%d)", static_cast<int>(CheckBytes(L, 1)->bytes().size()));
   return 1;
 }
 // ByteArray(n) zeros, ByteArray(s) a copy of a string, ByteArray{1, 2, 3}, ByteArray() empty.
@@ -330,13 +331,13 @@ int BytesNew(lua_State* L) {
       BytesBox* b = PushNewBytes(L, engine::Bytes(static_cast<size_t>(n)));
       for (int i = 1; i <= n; ++i) {
         lua_rawgeti(L, 2, i);
-        b->bytes[static_cast<size_t>(i - 1)] = static_cast<uint8_t>(lua_tointeger(L, -1));
+        b->bytes()[static_cast<size_t>(i - 1)] = static_cast<uint8_t>(lua_tointeger(L, -1));
         lua_pop(L, 1);
       }
       break;
     }
     default:
-      if (auto* other = ToBoxOf<BytesBox>(L, 2, BoxKind::Bytes)) PushNewBytes(L, other->bytes);
+      if (auto* other = ToBoxOf<BytesBox>(L, 2, BoxKind::Bytes)) PushNewBytes(L, other->bytes());
       else return luaL_typerror(L, 1, "size, string, table or ByteArray");
   }
   return 1;

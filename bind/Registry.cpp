@@ -3,6 +3,7 @@
 
 #include "bind/Class.h"
 #include "bind/Lua.h"
+#include "bind/Surface.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 
@@ -244,6 +245,61 @@ const engine::ClassInfo* ClassFromValue(lua_State* L, int idx) {
       if (info->name == name) return info;
   }
   return nullptr;
+}
+
+}  // namespace bind
+
+namespace bind {
+
+std::optional<std::map<std::string, std::string>> ScriptMembers(lua_State* L, std::string_view className) {
+  Context& c = Ctx(L);
+  const ClassRecord* rec = nullptr;
+  const ClassRecord* base = nullptr;
+  for (const auto& [info, r] : c.classes)
+    if (info->name == className) {
+      rec = &r;
+      if (info->base)
+        if (auto it = c.classes.find(info->base); it != c.classes.end()) base = &it->second;
+    }
+  if (!rec) return std::nullopt;
+  // The names a table holds that are not the base's entries copied down (an override counts as own).
+  auto own = [&](int k) {
+    std::map<std::string, bool> names;
+    StackGuard guard(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, rec->tables[k]);
+    if (base) lua_rawgeti(L, LUA_REGISTRYINDEX, base->tables[k]);
+    else lua_newtable(L);
+    lua_pushnil(L);
+    while (lua_next(L, -3)) {  // key, value
+      if (lua_type(L, -2) == LUA_TSTRING) {
+        lua_pushvalue(L, -2);
+        lua_rawget(L, -4);
+        bool inherited = lua_rawequal(L, -1, -2) != 0;  // the base's own entry, copied down
+        lua_pop(L, 1);
+        if (!inherited) names[std::string(TextAt(L, -2))] = true;
+      }
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 2);
+    return names;
+  };
+  auto methods = own(ClassRecord::kMethods), getters = own(ClassRecord::kGetters), setters = own(ClassRecord::kSetters),
+       statics = own(ClassRecord::kStatics), staticGetters = own(ClassRecord::kStaticGetters),
+       staticSetters = own(ClassRecord::kStaticSetters);
+  auto access = [](bool read, bool write) {
+    return std::string(read && write ? "property" : read ? "readonly property" : "writeonly property");
+  };
+  std::map<std::string, std::string> members;
+  for (const auto& [name, _] : statics)
+    if (!methods.count(name)) members[name] = "function";
+  for (const auto& [name, _] : methods) members[name] = "method";
+  for (const auto& [name, _] : getters) members[name] = access(true, setters.count(name) > 0);
+  for (const auto& [name, _] : setters)
+    if (!getters.count(name)) members[name] = access(false, true);
+  for (const auto& [name, _] : staticGetters) members[name] = "static " + access(true, staticSetters.count(name) > 0);
+  for (const auto& [name, _] : staticSetters)
+    if (!staticGetters.count(name)) members[name] = "static " + access(false, true);
+  return members;
 }
 
 }  // namespace bind

@@ -271,7 +271,13 @@ void PushPlain(lua_State* L, std::shared_ptr<void> owner, void* object, const en
 
 BytesBox* PushNewBytes(lua_State* L, engine::Bytes bytes) {
   auto* box = NewBox<BytesBox>(L, BoxKind::Bytes, nullptr, Ctx(L).bytesMeta);
-  box->bytes = std::move(bytes);
+  box->own = std::move(bytes);
+  return box;
+}
+
+BytesBox* PushSharedBytes(lua_State* L, std::shared_ptr<engine::Bytes> bytes) {
+  auto* box = NewBox<BytesBox>(L, BoxKind::Bytes, nullptr, Ctx(L).bytesMeta);
+  box->shared = std::move(bytes);
   return box;
 }
 

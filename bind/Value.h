@@ -27,6 +27,7 @@
 #include "engine/FrameTask.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
+#include "engine/Utf.h"
 
 namespace bind {
 
@@ -63,7 +64,8 @@ struct Value<bool> {
 //
 // Integers up to 32 bits: truncated toward zero, then wrapped to the width (as the bit library).
 template <class T>
-struct Value<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> && sizeof(T) <= 4>> {
+struct Value<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char16_t> &&
+                                  sizeof(T) <= 4>> {
   static constexpr bool kFused = true;
   static bool Is(lua_State* L, int i) { return lua_isnumber(L, i) != 0; }
   static T Get(lua_State* L, int i) {
@@ -73,6 +75,37 @@ struct Value<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
   }
   static void Push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
   static const char* Expected() { return "number"; }
+};
+
+// Characters (char16_t, one UTF-16 unit): a number (the unit, wrapped to 16 bits) or a text of exactly
+// one character of the Basic Multilingual Plane ("A", "中"); results are numbers.
+template <>
+struct Value<char16_t> {
+  static std::optional<char16_t> OneCharacter(std::string_view text) {
+    if (text.empty() || !engine::IsValidUtf8(text)) return std::nullopt;
+    size_t pos = 0;
+    char32_t cp = engine::DecodeUtf8(text, pos);
+    if (pos != text.size() || cp > 0xFFFF) return std::nullopt;
+    return static_cast<char16_t>(cp);
+  }
+  static bool Is(lua_State* L, int i) {
+    if (lua_type(L, i) == LUA_TSTRING) {
+      size_t n = 0;
+      const char* s = lua_tolstring(L, i, &n);
+      return OneCharacter({s, n}).has_value();
+    }
+    return lua_type(L, i) == LUA_TNUMBER;
+  }
+  static char16_t Get(lua_State* L, int i) {
+    if (lua_type(L, i) == LUA_TSTRING) {
+      size_t n = 0;
+      const char* s = lua_tolstring(L, i, &n);
+      return OneCharacter({s, n}).value_or(u'\0');
+    }
+    return Value<uint16_t>::Get(L, i);
+  }
+  static void Push(lua_State* L, char16_t v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
+  static const char* Expected() { return "number or one-character string"; }
 };
 
 // 64-bit integers stay exact: numbers within ±2^53 are Lua numbers, larger values boxed int64 (1LL).
@@ -159,7 +192,7 @@ struct Value<const char*> {
 // Byte arrays: ByteArray userdata (mutable) or, where only read, a Lua string
 // ---------------------------------------------------------------------------------------------------
 inline engine::ByteView BytesAt(lua_State* L, int i) {
-  if (auto* b = ToBoxOf<BytesBox>(L, i, BoxKind::Bytes)) return b->bytes;
+  if (auto* b = ToBoxOf<BytesBox>(L, i, BoxKind::Bytes)) return b->bytes();
   size_t n = 0;
   const char* s = lua_tolstring(L, i, &n);
   return {reinterpret_cast<const uint8_t*>(s), n};
@@ -460,7 +493,7 @@ template <>
 struct Param<engine::Bytes&> {
   static bool Is(lua_State* L, int i) { return ToBoxOf<BytesBox>(L, i, BoxKind::Bytes) != nullptr; }
   static const char* Expected() { return "ByteArray"; }
-  Param(lua_State* L, int i) : value(&ToBoxOf<BytesBox>(L, i, BoxKind::Bytes)->bytes) {}
+  Param(lua_State* L, int i) : value(&ToBoxOf<BytesBox>(L, i, BoxKind::Bytes)->bytes()) {}
   engine::Bytes& get() { return *value; }
   engine::Bytes* value;
 };
@@ -470,7 +503,7 @@ struct Param<const engine::Bytes&> {
   static bool Is(lua_State* L, int i) { return IsBytesLike(L, i); }
   static const char* Expected() { return "ByteArray or string"; }
   Param(lua_State* L, int i) {
-    if (auto* b = ToBoxOf<BytesBox>(L, i, BoxKind::Bytes)) value = &b->bytes;
+    if (auto* b = ToBoxOf<BytesBox>(L, i, BoxKind::Bytes)) value = &b->bytes();
     else {
       copy = Value<engine::Bytes>::Get(L, i);
       value = &copy;

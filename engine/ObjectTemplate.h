@@ -38,7 +38,7 @@ class ObjectTemplate : public Object {
 
   // A template of a live tree as it is now (values through the classes' declarations, references
   // inside the tree as references to the copy's own objects, references outside it and assets kept);
-  // null with `error` set when one of its components' classes was not added to AuthoredClasses.
+  // null with `error` set when one of its components' classes is in no installed class list.
   static std::shared_ptr<ObjectTemplate> Capture(const GameObject& original, std::string* error = nullptr);
 
   ObjectTemplate();

@@ -35,10 +35,10 @@ class HTTPBreakPointLoader : public engine::Component {
   static void Declare(D& d) {
     d.template field<&Self::url>("url");
     d.template field<&Self::to>("to");
-    d.template field<&Self::progress>("progress");
-    d.template field<&Self::suc>("suc");
-    d.template field<&Self::err>("err");
-    d.template field<&Self::retryEvent>("retryEvent");
+    d.template field<&Self::progress, engine::WriteOnly>("progress");
+    d.template field<&Self::suc, engine::WriteOnly>("suc");
+    d.template field<&Self::err, engine::WriteOnly>("err");
+    d.template field<&Self::retryEvent, engine::WriteOnly>("retryEvent");
     d.template property<&Self::GetTotalSize, &Self::SetTotalSize>("totalSize");
     d.template property<&Self::GetCurSize, &Self::SetCurSize>("curSize");
     d.template field<&Self::tmpPath>("tmpPath");

@@ -16,6 +16,7 @@
 #include "resources/CryptographHelper.h"
 #include "resources/CustomCryptograph.h"
 #include "resources/DestroyAutoUnload.h"
+#include "resources/DownLoadStatus.h"
 #include "resources/GUtility.h"
 #include "resources/HTTPBreakPointLoader.h"
 #include "resources/HTTPLoader.h"
@@ -31,7 +32,7 @@ const engine::ClassList& ResourcesClasses() {
       bind::ClassListOf<AppConfig, AppConfigABDepends, AppConfigABDependsItem, AppConfigCompareResult, ABCache, ABDependManager,
                         AssetBundleManager, AssetBundlePathDefine, AssetCache, Atlas, AtlasRelative, ContentInstaller, CryptographHelper,
                         CustomCryptograph, DestroyAutoUnload, GUtility, HTTPBreakPointLoader, HTTPLoader, Loader, QuobeALG,
-                        WaitForEvent>("resources");
+                        WaitForEvent>("resources", {DeclareDownLoadStatus()});
   return list;
 }
 

@@ -134,7 +134,8 @@ bool LuaHelper::FileDelete(const std::string& p) {
     engine::Log::Error("FileDelete: " + p + " is a folder");
     return false;
   }
-  if (fs::remove(p, ec)) return true;
+  // A file that is not there is what the caller asked for: success, nothing logged.
+  if (fs::remove(p, ec) || !ec) return true;
   engine::Log::Error("FileDelete: " + p + ": " + (ec ? ec.message() : std::string("no such file")));
   return false;
 }
@@ -203,14 +204,15 @@ void LuaHelper::SetLayer(engine::Transform* t, const std::string& name) {
   }
 }
 
+// The installed manifest's name lists (empty before the boot has read it).
 std::vector<std::string> LuaHelper::GetAllLuaConfigs() {
-  return manifestLists.luaConfigs ? manifestLists.luaConfigs() : std::vector<std::string>{};
+  return AppConfig::instance ? AppConfig::instance->allLuaConfig : std::vector<std::string>{};
 }
 std::vector<std::string> LuaHelper::GetAllMediators() {
-  return manifestLists.mediators ? manifestLists.mediators() : std::vector<std::string>{};
+  return AppConfig::instance ? AppConfig::instance->allMediators : std::vector<std::string>{};
 }
 std::vector<std::string> LuaHelper::GetAllSpines() {
-  return manifestLists.spines ? manifestLists.spines() : std::vector<std::string>{};
+  return AppConfig::instance ? AppConfig::instance->allSpines : std::vector<std::string>{};
 }
 
 }  // namespace redoubt

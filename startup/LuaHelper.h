@@ -131,12 +131,6 @@ class LuaHelper : public engine::Component, public ISington {
   static std::vector<std::string> GetAllSpines();
   static void DebugTime(const std::string&) {}
 
-  // Where the manifest's name lists come from (set by the manifest's owner).
-  struct ManifestLists {
-    std::function<std::vector<std::string>()> luaConfigs, mediators, spines;
-  };
-  static inline ManifestLists manifestLists;
-
   void SingtonInit() override {}
   void Update() override;
   void OnApplicationPause(bool paused) override;
