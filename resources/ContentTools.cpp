@@ -10,6 +10,8 @@
 #include <set>
 
 #include "engine/AssetBundleFormat.h"
+#include "engine/AssetKinds.h"
+#include "engine/ObjectTemplate.h"
 #include "engine/SerializedAsset.h"
 #include "resources/AppConfig.h"
 #include "resources/ABDependManager.h"
@@ -107,6 +109,29 @@ std::string BundleFileNameOf(const std::string& logicalName) {
   return QuobeALG::EncodeHexString(path.stem().string()) + ext;
 }
 
+namespace {
+// Templates, scenes and serialised assets are checked against the class declarations when they are
+// written, so a bundle never carries a document the game cannot load. Assets they name stand for
+// themselves (an instance of the class asked for); bundles are checked when the game reads them.
+bool CheckDocument(const fs::path& file, std::string* error) {
+  const auto kind = engine::AssetKindForFile(file.filename().string());
+  if (kind != engine::AssetKind::Template && kind != engine::AssetKind::Scene && kind != engine::AssetKind::Serialized)
+    return true;
+  engine::Bytes bytes;
+  if (!ReadWhole(file, bytes)) return Fail(error, "cannot read " + file.generic_string());
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const engine::AssetLookup standIn = [](std::string_view, const engine::ClassInfo& want) -> std::shared_ptr<engine::Object> {
+    const engine::AuthoredClass* cls = engine::AuthoredClasses::Find(want);
+    return cls && cls->create ? cls->create() : nullptr;
+  };
+  std::string why;
+  const std::string name = engine::AssetNameForFile(file.filename().string());
+  const bool ok = kind == engine::AssetKind::Serialized ? engine::SerializedAsset::FromJson(text, name, standIn, &why) != nullptr
+                                                         : engine::ObjectTemplate::Parse(text, name, standIn, &why) != nullptr;
+  return ok || Fail(error, file.generic_string() + ": " + why);
+}
+}  // namespace
+
 fs::path BuildBundle(const BundleSources& sources, const fs::path& outFolder, std::string* error) {
   auto fail = [error](std::string text) {
     Fail(error, std::move(text));
@@ -118,7 +143,7 @@ fs::path BuildBundle(const BundleSources& sources, const fs::path& outFolder, st
   std::vector<fs::path> files = sources.files;
   std::sort(files.begin(), files.end());
   for (const auto& f : files)
-    if (!writer.AddFile(f, error)) return {};
+    if (!CheckDocument(f, error) || !writer.AddFile(f, error)) return {};
   std::error_code ec;
   fs::create_directories(outFolder, ec);
   const fs::path target = outFolder / BundleFileNameOf(sources.name);

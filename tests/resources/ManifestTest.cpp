@@ -12,6 +12,7 @@
 #include "resources/ABDependManager.h"
 #include "resources/ManifestSignature.h"
 #include "resources/QuobeALG.h"
+#include "startup/HostClasses.h"
 #include "tests/resources/ContentFixture.h"
 
 namespace redoubt::testing {
@@ -448,6 +449,47 @@ TEST_F(ManifestInitTest, AtlasTableKeepsTheFirstAtlasOfASprite) {
   AtlasRelative::Init();
   EXPECT_TRUE(log.Contains(LogLevel::Error, "Can not read atlas_relative, app can not run any more!"));
   EXPECT_EQ(AtlasRelative::GetAtlasName("a"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace redoubt::testing
+
+namespace redoubt::testing {
+namespace {
+
+class BundleToolTest : public ContentFixture {};
+
+// Documents are checked against the declarations when the bundle is written, not when a player loads it.
+TEST_F(BundleToolTest, TemplatesAndAssetsThatDoNotCheckAreRefusedWhenWritten) {
+  InstallClassLists();
+  struct Case {
+    const char* file;
+    const char* json;
+    const char* fragment;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"ok/label.prefab",
+       R"({"format":"redoubt-template","version":1,"root":{"name":"L","components":[{"class":"TText","values":{}}]}})", ""},
+      {"unknown/panel.prefab",
+       R"({"format":"redoubt-template","version":1,"root":{"name":"P","components":[{"class":"NoSuchWidget"}]}})",
+       "unknown class 'NoSuchWidget'"},
+      {"value/notch.prefab",
+       R"({"format":"redoubt-template","version":1,"root":{"name":"N","components":[{"class":"NotchAdjust","values":{"notchWidth":"wide"}}]}})",
+       "notchWidth"},
+      {"asset/atlas.asset", R"({"class":"Atlas","values":{"nothing":1}})", "nothing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string error;
+    const auto written = BuildBundle({c.file, {Source(c.file, c.json)}, {}}, root_ / "out", &error);
+    if (*c.fragment) {
+      EXPECT_TRUE(written.empty());
+      EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
+      EXPECT_NE(error.find(c.file), std::string::npos) << error;
+    } else {
+      EXPECT_FALSE(written.empty()) << error;
+    }
+  }
 }
 
 }  // namespace
