@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 
+#include "engine/AssetBundle.h"
 #include "engine/AssetBundleFormat.h"
 #include "engine/AssetKinds.h"
 #include "engine/ObjectTemplate.h"
@@ -111,25 +112,56 @@ std::string BundleFileNameOf(const std::string& logicalName) {
 
 namespace {
 // Templates, scenes and serialised assets are checked against the class declarations when they are
-// written, so a bundle never carries a document the game cannot load. Assets they name stand for
-// themselves (an instance of the class asked for); bundles are checked when the game reads them.
-bool CheckDocument(const fs::path& file, std::string* error) {
-  const auto kind = engine::AssetKindForFile(file.filename().string());
-  if (kind != engine::AssetKind::Template && kind != engine::AssetKind::Scene && kind != engine::AssetKind::Serialized)
-    return true;
-  engine::Bytes bytes;
-  if (!ReadWhole(file, bytes)) return Fail(error, "cannot read " + file.generic_string());
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  const engine::AssetLookup standIn = [](std::string_view, const engine::ClassInfo& want) -> std::shared_ptr<engine::Object> {
-    const engine::AuthoredClass* cls = engine::AuthoredClasses::Find(want);
-    return cls && cls->create ? cls->create() : nullptr;
-  };
-  std::string why;
-  const std::string name = engine::AssetNameForFile(file.filename().string());
-  const bool ok = kind == engine::AssetKind::Serialized ? engine::SerializedAsset::FromJson(text, name, standIn, &why) != nullptr
-                                                         : engine::ObjectTemplate::Parse(text, name, standIn, &why) != nullptr;
-  return ok || Fail(error, file.generic_string() + ": " + why);
-}
+// written, so a bundle never carries a document the game cannot load. The assets they name are
+// looked up as the game would: in this bundle's own files, then in the dependencies already written
+// to the same folder.
+class DocumentChecker {
+ public:
+  DocumentChecker(const std::vector<fs::path>& files, const BundleSources& sources, const fs::path& outFolder) : files_(files) {
+    for (const auto& d : sources.dependencies)
+      if (auto bundle = engine::AssetBundle::LoadFromFile(outFolder / BundleFileNameOf(d))) dependencies_.push_back(bundle);
+    lookup_ = [this](std::string_view name, const engine::ClassInfo& want) { return Find(name, want); };
+  }
+  ~DocumentChecker() {
+    for (auto& bundle : dependencies_) bundle->Unload(true);
+  }
+
+  bool Check(const fs::path& file, std::string* error) const {
+    const auto kind = engine::AssetKindForFile(file.filename().string());
+    if (kind != engine::AssetKind::Template && kind != engine::AssetKind::Scene && kind != engine::AssetKind::Serialized)
+      return true;
+    engine::Bytes bytes;
+    if (!ReadWhole(file, bytes)) return Fail(error, "cannot read " + file.generic_string());
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::string why;
+    const std::string name = engine::AssetNameForFile(file.filename().string());
+    const bool ok = kind == engine::AssetKind::Serialized ? engine::SerializedAsset::FromJson(text, name, lookup_, &why) != nullptr
+                                                           : engine::ObjectTemplate::Parse(text, name, lookup_, &why) != nullptr;
+    return ok || Fail(error, file.generic_string() + ": " + why);
+  }
+
+ private:
+  std::shared_ptr<engine::Object> Find(std::string_view name, const engine::ClassInfo& want) const {
+    for (const fs::path& f : files_) {
+      const auto kind = engine::AssetKindForFile(f.filename().string());
+      if (!kind || engine::AssetNameForFile(f.filename().string()) != name) continue;
+      engine::Bytes bytes;
+      if (!ReadWhole(f, bytes)) continue;
+      std::string className, why;
+      if (*kind == engine::AssetKind::Serialized)
+        className = engine::SerializedAsset::ClassNameOf({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+      if (!engine::KindServes(*kind, className, want)) continue;
+      if (auto asset = engine::DecodeAsset(*kind, std::move(bytes), std::string(name), want, lookup_, &why)) return asset;
+    }
+    for (const auto& bundle : dependencies_)
+      if (auto asset = bundle->LoadAsset(name, want)) return asset;
+    return nullptr;
+  }
+
+  const std::vector<fs::path>& files_;
+  std::vector<std::shared_ptr<engine::AssetBundle>> dependencies_;
+  engine::AssetLookup lookup_;
+};
 }  // namespace
 
 fs::path BuildBundle(const BundleSources& sources, const fs::path& outFolder, std::string* error) {
@@ -142,8 +174,9 @@ fs::path BuildBundle(const BundleSources& sources, const fs::path& outFolder, st
   for (const auto& d : sources.dependencies) writer.AddDependency(d);
   std::vector<fs::path> files = sources.files;
   std::sort(files.begin(), files.end());
+  const DocumentChecker checker(files, sources, outFolder);
   for (const auto& f : files)
-    if (!CheckDocument(f, error) || !writer.AddFile(f, error)) return {};
+    if (!checker.Check(f, error) || !writer.AddFile(f, error)) return {};
   std::error_code ec;
   fs::create_directories(outFolder, ec);
   const fs::path target = outFolder / BundleFileNameOf(sources.name);
