@@ -224,6 +224,33 @@ struct AudioMixer::Impl {
     return v.edge;
   }
 
+  // Adds `run` interpolated frames of a voice held as samples into out[k...], every frame's
+  // neighbour inside the clip; returns the next k.
+  static int Interpolate(Voice& v, float* out, int k, int run, double step, float g, float dg) {
+    const float* pcm = v.clip->pcm.data();
+    double pos = v.pos;
+    if (v.clip->channels == 2) {
+      for (int end = k + run; k < end; ++k, pos += step) {
+        auto i = static_cast<int64_t>(pos);
+        float f = static_cast<float>(pos - static_cast<double>(i));
+        const float* a = pcm + 2 * i;
+        float gk = g + dg * static_cast<float>(k + 1);
+        out[2 * k] += (a[0] + (a[2] - a[0]) * f) * gk;
+        out[2 * k + 1] += (a[1] + (a[3] - a[1]) * f) * gk;
+      }
+    } else {
+      for (int end = k + run; k < end; ++k, pos += step) {
+        auto i = static_cast<int64_t>(pos);
+        float f = static_cast<float>(pos - static_cast<double>(i));
+        float x = (pcm[i] + (pcm[i + 1] - pcm[i]) * f) * (g + dg * static_cast<float>(k + 1));
+        out[2 * k] += x;
+        out[2 * k + 1] += x;
+      }
+    }
+    v.pos = pos;
+    return k;
+  }
+
   // Adds `n` frames of the voice into `out`; false when the voice has ended.
   bool MixVoice(Voice& v, float* out, int n, bool oneShot) {
     const SourceParams& p = params[v.source];
@@ -279,6 +306,14 @@ struct AudioMixer::Impl {
       if (v.pos >= frames) {
         if (!loop) return false;
         v.pos = std::fmod(v.pos, frames);
+      }
+      if (!v.stream) {
+        // The frames whose neighbour lies inside the clip: a tight loop without the edge's checks.
+        int run = static_cast<int>(std::min<double>(n - k, std::floor((frames - 1 - v.pos) / step)));
+        if (run > 0) {
+          k = Interpolate(v, out, k, run, step, g, dg) - 1;
+          continue;
+        }
       }
       int64_t i = static_cast<int64_t>(v.pos);
       float f = static_cast<float>(v.pos - static_cast<double>(i));
