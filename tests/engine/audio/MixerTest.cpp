@@ -51,17 +51,20 @@ TEST_F(Mixer, PitchAndTheClipsOwnRateResample) {
     int clipRate;
     double heardHz;
     double lasts;  // seconds of a 0.6 s clip
+    int channels = 1;
   };
-  for (Case c : {Case{2, kRate, 800, 0.3}, Case{0.5f, kRate, 200, 1.2}, Case{1, 24000, 400, 0.6}, Case{1.5f, 22050, 600, 0.4}}) {
+  for (Case c : {Case{2, kRate, 800, 0.3}, Case{0.5f, kRate, 200, 1.2}, Case{1, 24000, 400, 0.6}, Case{1.5f, 22050, 600, 0.4},
+                 Case{0.75f, 44100, 300, 0.8, 2}}) {
     capture->Clear();
     AudioSource* s = Source();
-    s->SetClip(ToneClip(400, 0.6, c.clipRate));
+    s->SetClip(ToneClip(400, 0.6, c.clipRate, c.channels));
     s->SetPitch(c.pitch);
     s->Play();
     capture->RenderSeconds(1.5);
-    SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << ", clip at " << c.clipRate << " Hz");
+    SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << ", clip at " << c.clipRate << " Hz, " << c.channels << " channels");
     EXPECT_NEAR(Pitch(0.02, c.lasts - 0.04), c.heardHz, c.heardHz * 0.005);
     EXPECT_NEAR(Level(0.02, c.lasts - 0.04), 0.5 * kSineRms, 0.005);  // interpolation keeps the level
+    EXPECT_NEAR(Level(0.02, c.lasts - 0.04, 1), 0.5 * kSineRms, 0.005);
     EXPECT_GE(testkit::FirstSound(capture->samples(), Frame(c.lasts - 0.01)), 0);  // sounds to its end
     EXPECT_EQ(testkit::FirstSound(capture->samples(), Frame(c.lasts) + 2), -1);
     EXPECT_FALSE(s->isPlaying());
