@@ -8,6 +8,7 @@
 #include "engine/Resources.h"
 #include "resources/FileUtils.h"
 #include "resources/PackageBuilder.h"
+#include "startup/HostClasses.h"
 #include "startup/LuaHelper.h"
 
 namespace app {
@@ -27,6 +28,7 @@ std::map<std::string, ContentWatch::Stamp> ContentWatch::Look() const {
 }
 
 void ContentWatch::Build() {
+  redoubt::InstallClassLists();  // the content's documents are checked against every declared class
   redoubt::PackageOptions options;
   options.source = source_;
   options.output = package_;

@@ -1,5 +1,6 @@
 #include "engine/AuthoredValues.h"
 
+#include "engine/Hex.h"
 #include <cmath>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -37,13 +38,6 @@ const char* KindName(const Json& j) {
     case Json::value_t::object: return "an object";
     default: return "an unsupported value";
   }
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -109,7 +103,7 @@ Color AuthoredValue::AsColor() const {
       float c[4] = {1, 1, 1, 1};
       bool ok = true;
       for (size_t i = 0; i + 1 < s.size(); i += 2) {
-        int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
+        int hi = HexValue(s[i + 1]), lo = HexValue(s[i + 2]);
         if (hi < 0 || lo < 0) ok = false;
         else c[i / 2] = static_cast<float>(hi * 16 + lo) / 255.0f;
       }

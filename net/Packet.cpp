@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "engine/Hex.h"
 #include "engine/Utf.h"
 
 namespace redoubt {
@@ -44,12 +45,11 @@ void Packet::Finish() {
 }
 
 std::string Packet::ToString() const {
-  static constexpr char kDigits[] = "0123456789abcdef";
   std::string text;
   text.reserve(data_.size() * 3);
   for (uint8_t b : data_) {
-    if (b >= 16) text.push_back(kDigits[b >> 4]);
-    text.push_back(kDigits[b & 0xF]);
+    if (b >= 16) text.push_back(engine::kHexDigits[b >> 4]);
+    text.push_back(engine::kHexDigits[b & 0xF]);
     text.push_back(',');
   }
   return text;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/Hex.h"
 #include "resources/FormatError.h"
 
 namespace redoubt {
@@ -77,15 +78,7 @@ bool ReadWhole(std::string_view path, engine::Bytes& out) {
 }
 }  // namespace
 
-std::string CryptographHelper::ToHex(engine::ByteView digest) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text(digest.size() * 2, '0');
-  for (size_t i = 0; i < digest.size(); ++i) {
-    text[2 * i] = kDigits[digest[i] >> 4];
-    text[2 * i + 1] = kDigits[digest[i] & 0xF];
-  }
-  return text;
-}
+std::string CryptographHelper::ToHex(engine::ByteView digest) { return engine::HexOf(digest); }
 
 std::string CryptographHelper::Md5File(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -10,9 +10,9 @@
 #include "engine/Log.h"
 #include "engine/WebRequest.h"
 #include "engine/UrlEscape.h"
-#include "startup/LuaHelper.h"
 #include "resources/WritablePath.h"
 #include "startup/QuickAcessUtils.h"
+#include "startup/WeakNet.h"
 #include "startup/YieldHelper.h"
 
 namespace fs = std::filesystem;
@@ -44,7 +44,7 @@ engine::FrameTask RequestTask(std::string url, Fields form, std::function<void(H
     if (form) request = WebRequest::Post(url, *form);
     else request = WebRequest::Get(url);
     co_await request->SendWebRequest()->Wait();
-    if (LuaHelper::isSimualteWeakNet) co_await engine::WaitSeconds{engine::Random::Range(0.0f, 3.0f)};
+    if (WeakNet::simulate) co_await engine::WaitSeconds{engine::Random::Range(0.0f, 3.0f)};
 
     if (request->result() == WebRequest::Result::Success) {
       state->settled = true;

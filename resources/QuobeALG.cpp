@@ -1,28 +1,23 @@
 #include "resources/QuobeALG.h"
 
+#include "engine/Hex.h"
 #include "engine/Utf.h"
 #include "resources/FormatError.h"
 
 namespace redoubt {
 namespace {
-constexpr char kDigits[] = "0123456789abcdef";
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+using engine::HexValue;
+using engine::kHexDigits;
 }  // namespace
 
 std::string QuobeALG::EncodeHexString(std::string_view text) {
   std::string hex;
   hex.reserve(text.size() * 2);
   engine::ForEachUtf16Unit(text, [&](char16_t unit) {
-    if (unit > 0xFFF) hex.push_back(kDigits[unit >> 12]);
-    if (unit > 0xFF) hex.push_back(kDigits[(unit >> 8) & 0xF]);
-    hex.push_back(kDigits[(unit >> 4) & 0xF]);
-    hex.push_back(kDigits[unit & 0xF]);
+    if (unit > 0xFFF) hex.push_back(kHexDigits[unit >> 12]);
+    if (unit > 0xFF) hex.push_back(kHexDigits[(unit >> 8) & 0xF]);
+    hex.push_back(kHexDigits[(unit >> 4) & 0xF]);
+    hex.push_back(kHexDigits[unit & 0xF]);
   });
   return hex;
 }

@@ -14,6 +14,7 @@
 #include "engine/Log.h"
 #include "engine/Transform.h"
 #include "engine/UrlEscape.h"
+#include "engine/Utf.h"
 #include "resources/CryptographHelper.h"
 #include "resources/AppConfig.h"
 #include "resources/WritablePath.h"
@@ -38,19 +39,6 @@ void CallAll(const List& listeners, A... args) {
   auto copy = listeners;  // a listener may add listeners
   for (auto& l : copy)
     if (l) l(args...);
-}
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 }  // namespace
@@ -164,7 +152,7 @@ std::string LuaHelper::ConvertUnicodeToString(int64_t num) {
   auto unit = static_cast<uint32_t>(static_cast<uint64_t>(num) & 0xFFFF);
   std::string out;
   // A lone surrogate unit cannot stand alone in UTF-8 text.
-  AppendUtf8(out, unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit);
+  engine::AppendUtf8(out, unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit);
   return out;
 }
 

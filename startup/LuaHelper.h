@@ -16,6 +16,7 @@
 #include "engine/Math.h"
 #include "engine/Weak.h"
 #include "startup/SingtonMng.h"
+#include "startup/WeakNet.h"
 
 namespace engine {
 class Transform;
@@ -28,7 +29,7 @@ class LuaHelper : public engine::Component, public ISington {
  public:
   template <class D>
   static void Declare(D& d) {
-    d.template staticField<&isSimualteWeakNet>("isSimualteWeakNet");
+    d.template staticField<&WeakNet::simulate>("isSimualteWeakNet");
     d.template function<&Self::ListenGamePause>("ListenGamePause");
     d.template function<&Self::ListenGameFocus>("ListenGameFocus");
     d.template function<&Self::ListenGameQuit>("ListenGameQuit");
@@ -71,7 +72,6 @@ class LuaHelper : public engine::Component, public ISington {
   }
 
   // Static state (survives restarts).
-  static inline bool isSimualteWeakNet = false;
   static inline bool isCloseInput = false;
   static inline engine::Weak<engine::EventSystem> cacheES;
   static inline bool isMarkRestart = false;

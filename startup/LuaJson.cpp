@@ -6,6 +6,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/Hex.h"
+#include "engine/Utf.h"
+
 namespace redoubt {
 namespace {
 
@@ -190,25 +193,8 @@ int LuaJson::ParseValue(lua_State* L) {
 }
 
 std::string LuaJson::UnEscape(std::string_view text) {
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  auto appendUtf8 = [](std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  };
+  // A lone surrogate has no UTF-8 form: it becomes U+FFFD.
+  auto appendUtf8 = [](std::string& out, uint32_t cp) { engine::AppendUtf8(out, cp >= 0xD800 && cp <= 0xDFFF ? 0xFFFD : cp); };
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -221,7 +207,7 @@ std::string LuaJson::UnEscape(std::string_view text) {
       int value = 0;
       size_t n = 0;
       for (; n < count && i + 1 + n < text.size(); ++n) {
-        int d = hex(text[i + 1 + n]);
+        int d = engine::HexValue(text[i + 1 + n]);
         if (d < 0 || d >= base) break;
         value = value * base + d;
       }

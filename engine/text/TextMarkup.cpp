@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "engine/Hex.h"
+
 namespace engine {
 
 namespace {
@@ -24,13 +26,6 @@ constexpr NamedColor kNamedColors[] = {
     {u"silver", {0.753f, 0.753f, 0.753f, 1}}, {u"teal", {0, 0.502f, 0.502f, 1}},
     {u"white", {1, 1, 1, 1}},         {u"yellow", {1, 1, 0, 1}},
 };
-
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
 
 enum class TagName { None, Bold, Italic, Size, Color };
 
@@ -61,7 +56,7 @@ bool ParseTagColor(std::u16string_view value, Color& out) {
     if (value.size() != 7 && value.size() != 9) return false;
     float channel[4] = {0, 0, 0, 1};
     for (size_t i = 0; i + 1 < value.size(); i += 2) {
-      const int hi = HexDigit(value[i + 1]), lo = i + 2 < value.size() ? HexDigit(value[i + 2]) : -1;
+      const int hi = HexValue(value[i + 1]), lo = i + 2 < value.size() ? HexValue(value[i + 2]) : -1;
       if (hi < 0 || lo < 0) return false;
       channel[i / 2] = static_cast<float>(hi * 16 + lo) / 255.0f;
     }

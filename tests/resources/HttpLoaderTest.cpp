@@ -14,7 +14,7 @@
 #include "engine/Log.h"
 #include "resources/HTTPLoader.h"
 #include "startup/HostSetup.h"
-#include "startup/LuaHelper.h"
+#include "startup/WeakNet.h"
 #include "tests/resources/HttpTestSupport.h"
 #include "tests/testkit/LocalServers.h"
 #include "tests/testkit/TestKit.h"
@@ -37,7 +37,7 @@ class HttpLoaderTest : public ::testing::Test {
   ~HttpLoaderTest() override {
     HTTPLoader::retryCount = 3;
     HTTPLoader::timeout = 8000;
-    redoubt::LuaHelper::isSimualteWeakNet = false;
+    redoubt::WeakNet::simulate = false;
     engine::Time::SetTimeScale(1);
   }
 
@@ -240,7 +240,7 @@ TEST_F(HttpLoaderTest, LoadAssetBundleOpensTheBodyAndRefusesWhatIsNoBundle) {
 }
 
 TEST_F(HttpLoaderTest, TheWeakNetworkDelayHoldsTheAnswerBackAndCountsAgainstTheWatchdog) {
-  redoubt::LuaHelper::isSimualteWeakNet = true;
+  redoubt::WeakNet::simulate = true;
   std::vector<double> delays;
   for (int i = 0; i < 6; ++i) {
     answers_ = 0;

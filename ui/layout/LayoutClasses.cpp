@@ -1,6 +1,5 @@
-// The layout components.
+// The layout components. (Declared in startup/HostClasses.h, which this folder does not link.)
 #include "bind/ClassList.h"
-#include "startup/HostClasses.h"
 #include "ui/layout/NotchAdjust.h"
 #include "ui/layout/MaterialSwitcher.h"
 #include "ui/layout/ReferGameObjects.h"
