@@ -15,7 +15,7 @@
 namespace redoubt {
 
 struct ClickableTextEntry {
-  REDOUBT_PLAIN_CLASS(ClickableTextEntry)
+  REDOUBT_HOST_PLAIN_CLASS(ClickableTextEntry)  // the component's own bookkeeping
  public:
   template <class D>
   static void Declare(D& d) {
