@@ -22,6 +22,12 @@ namespace {
 constexpr int kAttackers = 16;
 constexpr uint32_t kAnnounced = 64u << 20;  // the largest frame the settings allow
 constexpr int64_t kMiB = 1024;               // /proc counts KiB
+// Sanitizers add shadow memory and fatter threads; the fault this guards against costs a gibibyte.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int64_t kSlack = 4;
+#else
+constexpr int64_t kSlack = 1;
+#endif
 
 // A length field announcing kAnnounced bytes of body, enciphered as the first frame after the handshake.
 engine::Bytes AnnouncedHeader(uint32_t seed) {
@@ -58,7 +64,7 @@ TEST_F(ConnectionLimitsTest, ServeMemoryGrowsWithTheBytesThatArriveNotWithAnnoun
   }
   std::this_thread::sleep_for(500ms);
   const int64_t peak = ProcStatus(pid, "VmHWM");
-  EXPECT_LT(peak - before, 48 * kMiB) << "peak " << peak << " KiB from " << before << " KiB";
+  EXPECT_LT(peak - before, 48 * kMiB * kSlack) << "peak " << peak << " KiB from " << before << " KiB";
 
   // A real large frame still arrives whole: the echo returns it.
   auto client = TcpSocket::Connect("127.0.0.1", static_cast<uint16_t>(server.port()));
@@ -96,7 +102,7 @@ TEST_F(ConnectionLimitsTest, AConnectionsMemoryGrowsWithTheBytesThatArriveNotWit
   }, 10s));
   std::this_thread::sleep_for(300ms);
   const int64_t grown = ProcStatus("self", "VmRSS") - before;
-  EXPECT_LT(grown, 96 * kMiB) << grown << " KiB for " << kAttackers << " connections";
+  EXPECT_LT(grown, 96 * kMiB * kSlack) << grown << " KiB for " << kAttackers << " connections";
   for (auto& c : connections) c->Close();
 }
 

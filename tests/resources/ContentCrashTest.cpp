@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kKills = 24;
+constexpr int kKills = redoubt::testing::kSanitized ? 20 : 24;  // sanitized processes start slowly
 
 // Every boot says which content it found and whether the update folder verifies as one content.
 constexpr const char* kLauncher = R"(
