@@ -277,18 +277,23 @@ TEST_F(ConnectionProxyTest, PacketsBeforeAnySocketAreDroppedAndBeforeTheHandshak
   cp->Send(std::make_shared<Packet>(1));  // no socket yet: dropped, nothing happens
   engine::Bytes wire;
   bool early = true;
+  std::atomic<bool> sent{false};
   ScriptedPeer peer([&](TcpSocket& s) {
+    s.SetReceiveTimeout(5000);  // a packet that never comes fails the test instead of hanging it
+    WaitFor([&] { return sent.load(); });
     pollfd p{s.fd(), POLLIN, 0};
-    early = ::poll(&p, 1, 300) != 0;  // nothing may come before the handshake
+    early = ::poll(&p, 1, 200) != 0;  // nothing may come before the handshake
     s.WriteAll(Handshake(kSeed));
     wire.resize(16);
     if (!s.ReadFull(wire.data(), 16)) wire.clear();
   });
   cp->Connect("127.0.0.1", peer.port());
   ASSERT_TRUE(WaitFor([&] { return cp->status() == WorkingStatus::Working; }));
+  std::this_thread::sleep_for(100ms);  // Working comes just before the send queue exists
   cp->Send(std::make_shared<Packet>(2));
   cp->Send(std::make_shared<Packet>(3));
-  ASSERT_TRUE(WaitFor([&] { return record.Connects() == 1 && peer.done(); }));
+  sent = true;
+  ASSERT_TRUE(WaitFor([&] { return record.Connects() == 1 && peer.done(); }, 10s));
   EXPECT_FALSE(early);
   ASSERT_EQ(wire.size(), 16u);
   PeerCipher cipher(kSeed);
