@@ -9,17 +9,14 @@ namespace redoubt {
 
 namespace {
 
-// The registered manager of the running engine.
-engine::Weak<TTextStyleManager>& Registered() {
-  static uint64_t serial = 0;
-  static engine::Weak<TTextStyleManager> manager;
+// The registered manager, one per engine (kept in the engine's slots).
+struct RegisteredStyleManager {
+  engine::Weak<TTextStyleManager> manager;
+};
+
+engine::Weak<TTextStyleManager>* Registered() {
   engine::Engine* e = engine::Engine::TryCurrent();
-  const uint64_t now = e ? e->serial() : 0;
-  if (now != serial) {
-    serial = now;
-    manager = nullptr;
-  }
-  return manager;
+  return e ? &e->Slot<RegisteredStyleManager>().manager : nullptr;
 }
 
 template <class T>
@@ -30,9 +27,14 @@ T* Entry(const std::vector<engine::Weak<T>>& list, int id) {
 
 }  // namespace
 
-TTextStyleManager::TTextStyleManager() { Registered() = this; }
+TTextStyleManager::TTextStyleManager() {
+  if (auto* slot = Registered()) *slot = this;
+}
 
-TTextStyleManager* TTextStyleManager::instance() { return Registered().get(); }
+TTextStyleManager* TTextStyleManager::instance() {
+  auto* slot = Registered();
+  return slot ? slot->get() : nullptr;
+}
 
 void TTextStyleManager::SetStyle(int id, TText* com) {
   TTextStyleManager* m = instance();
