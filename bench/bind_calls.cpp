@@ -9,6 +9,7 @@
 //   PropertyRead   c.value                                 vs rawp.value (an __index C function)
 //   PropertyWrite  c.value = i                             vs rawp.value = i (a __newindex C function)
 //   Inherited      leaf:Inherited() through three bases    vs leaf:Direct() declared on the leaf
+//   StaticProperty BenchMath.scale (a static property)     vs plain.scale (a field of a plain table)
 //   PushObject     c:Me() (Lua already holds the object)   vs a raw function pushing a new userdata
 //   ServerInit     LuaServer::Init with every engine class vs luaL_newstate + luaL_openlibs
 // LuaAllocsPerCall counts Lua allocator calls per call (0 means no heap allocation per call).
@@ -38,8 +39,10 @@ class BenchMath {
   template <class D>
   static void Declare(D& d) {
     d.template function<&Self::BitXOR>("BitXOR");
+    d.template staticField<&Self::scale>("scale");
   }
   static int BitXOR(int a, int b) { return a ^ b; }
+  static inline int scale = 3;
 };
 
 class BenchCounter : public engine::Component {
@@ -190,6 +193,7 @@ struct Rig {
       lua_setglobal(L, "raw");
       PushRaw(L, counter, "RawProps");
       lua_setglobal(L, "rawp");
+      lua.RunString("plain = {scale = 3}");
     }
   }
   engine::Engine engine{std::make_unique<engine::ManualClock>()};
@@ -292,6 +296,7 @@ INTERLEAVED(PropertyRead, "s = s + rawp.value", "s = s + c.value");
 INTERLEAVED(PropertyWrite, "rawp.value = i", "c.value = i");
 INTERLEAVED(Inherited, "s = s + leaf:Direct()", "s = s + leaf:Inherited()");
 INTERLEAVED(PushObject, "local o = raw:New()", "local o = c:Me()");
+INTERLEAVED(StaticProperty, "s = s + plain.scale", "s = s + BenchMath.scale");
 
 #define BIND_BENCH(Name, body)                                                   \
   void Name(benchmark::State& state) { RunLoop(state, body); }                  \
