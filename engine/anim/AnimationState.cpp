@@ -124,7 +124,8 @@ void AnimationState::Update(float delta) {
 }
 
 void AnimationState::Apply(Skeleton& skeleton) const {
-  skeleton.SetToSetupPose();
+  skeleton.SetBonesToSetupPose();
+  skeleton.ResetSlots();
   for (const auto& entry : tracks_) {
     if (!entry) continue;
     float alpha = 1;

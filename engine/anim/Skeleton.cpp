@@ -51,10 +51,15 @@ void Skeleton::SetBonesToSetupPose() {
 }
 
 void Skeleton::SetSlotsToSetupPose() {
+  setupAttachments_.resize(slots_.size());
+  for (size_t i = 0; i < slots_.size(); ++i) setupAttachments_[i] = GetAttachment(static_cast<int>(i), slots_[i].data->attachment);
+  ResetSlots();
+}
+
+void Skeleton::ResetSlots() {
   for (size_t i = 0; i < slots_.size(); ++i) {
-    Slot& s = slots_[i];
-    s.color = s.data->color;
-    s.attachment = GetAttachment(static_cast<int>(i), s.data->attachment);
+    slots_[i].color = slots_[i].data->color;
+    slots_[i].attachment = setupAttachments_[i];
   }
 }
 

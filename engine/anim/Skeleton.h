@@ -51,7 +51,10 @@ class Skeleton {
 
   void SetToSetupPose();
   void SetBonesToSetupPose();
+  // Looks up each slot's setup attachment in the current skin (after a skin change) and shows it.
   void SetSlotsToSetupPose();
+  // The setup colours and attachments found by the last SetSlotsToSetupPose (the per-frame reset).
+  void ResetSlots();
   void UpdateWorldTransform();
 
   Color color = Color::white();
@@ -65,6 +68,7 @@ class Skeleton {
   std::shared_ptr<const SkeletonData> data_;
   std::vector<Bone> bones_;
   std::vector<Slot> slots_;
+  std::vector<std::shared_ptr<const RegionAttachment>> setupAttachments_;
   std::shared_ptr<Skin> skin_;
 };
 

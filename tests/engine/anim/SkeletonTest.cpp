@@ -236,4 +236,25 @@ TEST(SkeletonAsset, LoadsWithTheSpritesOfItsAtlasAndBrokenOnesAreRefusedWhenBund
   Resources::ClearCache();
 }
 
+TEST(SkeletonAsset, TheDemoHeroReadsWithItsAtlasAndPlays) {
+  auto saved = Application::info().resourcesPath;
+  Application::info().resourcesPath = testkit::SourceDir() / "demo/content/resources";
+  Resources::ClearCache();
+  auto data = Resources::Load<SkeletonData>("demo/hero");
+  ASSERT_TRUE(data);
+  Skeleton skeleton(data);
+  std::vector<UIVertex> mesh;
+  EXPECT_EQ(skeleton.FillMesh(mesh), 2);  // body and arm; the flag belongs to the "banner" skin
+  skeleton.SetSkin(data->FindSkin("banner"));
+  AnimationState state(data);
+  ASSERT_TRUE(state.SetAnimation(0, "wave", true));
+  state.Update(0.5f);
+  state.Apply(skeleton);
+  skeleton.UpdateWorldTransform();
+  mesh.clear();
+  EXPECT_EQ(skeleton.FillMesh(mesh), 3);
+  Application::info().resourcesPath = saved;
+  Resources::ClearCache();
+}
+
 }  // namespace
