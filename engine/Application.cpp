@@ -30,6 +30,7 @@ int Screen::height() { return State().height; }
 void Screen::SetSize(int width, int height) {
   State().width = width;
   State().height = height;
+  ++sizeChanges_;
 }
 
 void Random::InitState(uint32_t seed) { State().rng.seed(seed); }

@@ -2,6 +2,7 @@
 // (from the package's app.json and the command line) or by tests.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -66,6 +67,11 @@ class Screen {
   static int width();
   static int height();
   static void SetSize(int width, int height);
+  // Counts size changes, so a per-frame check is one load.
+  static uint64_t sizeChanges() { return sizeChanges_; }
+
+ private:
+  static inline uint64_t sizeChanges_ = 0;
 };
 
 // The engine's seedable random source (uniform, both ends included for reals).

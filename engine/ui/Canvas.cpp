@@ -55,6 +55,7 @@ void Canvas::SetPixelPerfect(bool value) {
 
 void Canvas::SetScaleFactor(float value) {
   if (!(value > 0)) value = 1;
+  if (value != scaleFactor_) laidWidth_ = -1;  // a root canvas is laid out again
   scaleFactor_ = value;
 }
 
@@ -95,8 +96,15 @@ Rect Canvas::PixelAdjustRect(Rect rect, const Transform& space) const {
 void Canvas::RefreshRoot() {
   int w = Screen::width(), h = Screen::height();
   Vector2 screen{static_cast<float>(w), static_cast<float>(h)};
-  if (auto* scaler = gameObject()->GetComponent<CanvasScaler>(); scaler && scaler->enabled()) {
-    SetScaleFactor(scaler->ScaleFor(screen));
+  if (CanvasScaler* scaler = scaler_.get(); scaler && scaler->enabled()) {
+    // Recomputed only when an input changed (scripts may set the scaler's fields at any time).
+    const float inputs[7] = {screen.x, screen.y, static_cast<float>(scaler->uiScaleMode * 4 + scaler->screenMatchMode),
+                             scaler->scaleFactor, scaler->referenceResolution.x, scaler->referenceResolution.y,
+                             scaler->matchWidthOrHeight};
+    if (!std::equal(inputs, inputs + 7, scaledFor_)) {
+      std::copy(inputs, inputs + 7, scaledFor_);
+      SetScaleFactor(scaler->ScaleFor(screen));
+    }
     referencePixelsPerUnit = scaler->referencePixelsPerUnit;
   }
   if (w == laidWidth_ && h == laidHeight_ && scaleFactor_ == laidScale_) return;
@@ -127,6 +135,9 @@ void Canvas::OnDisable() {
 }
 
 void Canvas::OnTransformParentChanged() { laidWidth_ = -1; MarkStructure(); }
+
+void CanvasScaler::OnEnable() { MarkStructure(); }
+void CanvasScaler::OnDisable() { MarkStructure(); }
 
 float CanvasScaler::ScaleFor(Vector2 screen) const {
   if (uiScaleMode != ScaleWithScreenSize) return scaleFactor > 0 ? scaleFactor : 1;

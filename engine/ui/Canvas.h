@@ -15,6 +15,8 @@
 
 namespace engine {
 
+class CanvasScaler;
+
 class Canvas : public Component {
   REDOUBT_CLASS(Canvas, Component)
  public:
@@ -78,6 +80,8 @@ class Canvas : public Component {
   int laidWidth_ = -1, laidHeight_ = -1;
   float laidScale_ = 0;
   int order_ = 0;  // registration order, to keep equal sorting orders stable
+  Weak<CanvasScaler> scaler_;
+  float scaledFor_[7] = {};  // the scaler's inputs the scale factor was last computed from
 };
 
 // Sets the scale factor of the canvas on its object from the screen size.
@@ -106,6 +110,9 @@ class CanvasScaler : public Component {
 
   // The scale for a screen of this size.
   float ScaleFor(Vector2 screen) const;
+
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 }  // namespace engine

@@ -28,6 +28,14 @@ void MeshBuilder::WriteStream(std::span<const UIVertex> triangles) {
   for (size_t i = 0; i < n; ++i) indices_[i] = static_cast<uint32_t>(i);
 }
 
+void MeshBuilder::SwapStream(std::vector<UIVertex>& triangles) {
+  triangles.resize(triangles.size() - triangles.size() % 3);
+  vertices_.swap(triangles);
+  size_t n = vertices_.size();
+  indices_.resize(n);
+  for (size_t i = 0; i < n; ++i) indices_[i] = static_cast<uint32_t>(i);
+}
+
 void MeshBuilder::Fill(std::span<const UIVertex> vertices, std::span<const uint32_t> indices) {
   vertices_.assign(vertices.begin(), vertices.end());
   indices_.assign(indices.begin(), indices.end());

@@ -50,6 +50,9 @@ class MeshBuilder {
   void ReadStream(std::vector<UIVertex>& out) const;
   // Replaces the mesh by a raw triangle list; a trailing partial triangle is dropped.
   void WriteStream(std::span<const UIVertex> triangles);
+  // The same without copying: the mesh takes the list's vertices and hands its old ones back in the
+  // list (so a pooled list and the mesh both keep their capacity).
+  void SwapStream(std::vector<UIVertex>& triangles);
   // Replaces the mesh by vertices and an index list (a generator's own output).
   void Fill(std::span<const UIVertex> vertices, std::span<const uint32_t> indices);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/RectTransform.h"
@@ -43,12 +44,12 @@ void UIFrame::ForgetGraphic(Graphic* g) {
 void UIFrame::AddCanvas(Canvas* c) {
   c->order_ = nextCanvasOrder_++;
   canvases_.push_back(c);
-  structureDirty_ = true;
+  MarkStructure();
 }
 
 void UIFrame::RemoveCanvas(Canvas* c) {
   std::erase(canvases_, c);
-  structureDirty_ = true;
+  MarkStructure();
 }
 
 void UIFrame::AddLayoutGroup(LayoutGroup* g) {
@@ -77,8 +78,32 @@ std::shared_ptr<Material> UIFrame::defaultMaterial() {
 
 void UIFrame::Run() {
   stats_ = {};
-  for (Canvas* c : canvases_)
-    if (c->isRootCanvas() && c->renderMode() != RenderMode::WorldSpace) c->RefreshRoot();
+  // The steady frame: nothing moved, nothing dirty, the same screen.
+  if (!rootsDirty_ && !structureDirty_ && !scaledRoots_ && queue_.empty() && Screen::sizeChanges() == seenScreen_ &&
+      RectTransform::changeCount() == seenChanges_) {
+    if (renderer_) renderer_->Render(list_);
+    return;
+  }
+  seenScreen_ = Screen::sizeChanges();
+  const int w = Screen::width(), h = Screen::height();
+  if (rootsDirty_) {  // canvases came, went or moved: which ones cover the screen
+    rootsDirty_ = false;
+    screenRoots_.clear();
+    scaledRoots_ = false;
+    for (Canvas* c : canvases_) {
+      auto* scaler = c->gameObject()->GetComponent<CanvasScaler>();
+      if (scaler != c->scaler_.get()) {
+        c->scaler_ = scaler;
+        std::fill(std::begin(c->scaledFor_), std::end(c->scaledFor_), 0.0f);
+      }
+      if (c->isRootCanvas() && c->renderMode() != RenderMode::WorldSpace) {
+        screenRoots_.push_back(c);
+        scaledRoots_ = scaledRoots_ || scaler;  // its inputs are checked every frame
+      }
+    }
+  }
+  for (Canvas* c : screenRoots_)
+    if (c->scaler_ || w != c->laidWidth_ || h != c->laidHeight_) c->RefreshRoot();
 
   if (RectTransform::changeCount() != seenChanges_) {
     RunLayouts();

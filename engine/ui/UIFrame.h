@@ -39,7 +39,7 @@ class UIFrame {
   void AddLayoutGroup(LayoutGroup* g);
   void RemoveLayoutGroup(LayoutGroup* g);
   // Something changed what is drawn or in which order (activity, canvas groups, materials).
-  void MarkStructure() { structureDirty_ = true; }
+  void MarkStructure() { structureDirty_ = rootsDirty_ = true; }
 
   // The pass itself (the engine calls it every frame).
   void Run();
@@ -72,6 +72,10 @@ class UIFrame {
   std::vector<LayoutGroup*> layoutGroups_;
   DrawList list_;
   std::vector<Canvas*> drawRoots_;
+  std::vector<Canvas*> screenRoots_;  // root canvases laid over the screen
+  bool rootsDirty_ = true;
+  bool scaledRoots_ = false;  // a screen root has a scaler
+  uint64_t seenScreen_ = ~uint64_t{0};
   UIRenderer* renderer_ = nullptr;
   std::shared_ptr<Texture2D> white_;
   std::shared_ptr<Material> defaultMaterial_;

@@ -18,12 +18,18 @@ using engine::UIVertex;
 using VertexPool = ListPool<UIVertex>;
 
 struct KeyHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  static uint64_t Pair(int a, int b) { return static_cast<uint32_t>(a) | uint64_t{static_cast<uint32_t>(b)} << 32; }
+  size_t operator()(const MaterialKey& k) const {
+    // Three independent multiplications: cheap next to hashing the key's text.
+    uint64_t h = Pair(k.alphaTex, k.mask) * 0x9e3779b97f4a7c15ull ^ Pair(k.mainTex, k.gray) * 0xc2b2ae3d27d4eb4full ^
+                 Pair(k.selfMask, k.isSDF) * 0x165667b19e3779f9ull;
+    return static_cast<size_t>(h ^ (h >> 32));
+  }
 };
 
+// Keyed by the inputs themselves: a lookup of a cached key builds no text.
 struct SharedMaterials {
-  std::unordered_map<std::string, std::shared_ptr<GUIMaterialData>, KeyHash, std::equal_to<>> managedMaterials;
+  std::unordered_map<MaterialKey, std::shared_ptr<GUIMaterialData>, KeyHash> managedMaterials;
   std::shared_ptr<engine::Material> defaultGraphic;
   std::shared_ptr<engine::Material> defaultSDF;
 };
@@ -31,9 +37,11 @@ SharedMaterials& Shared() { return engine::PerEngine<SharedMaterials>(); }
 
 bool Active(const engine::GameObject* o) { return o && o->activeSelf(); }
 
-// "alpha_mask_main_gray_True/False_self", written into a fixed buffer (no allocation).
-std::string_view MakeKey(char (&buf)[96], int alpha, int mask, int main, int gray, bool sdf, int self) {
-  int n = std::snprintf(buf, sizeof buf, "%d_%d_%d_%d_%s_%d", alpha, mask, main, gray, sdf ? "True" : "False", self);
+// "alpha_mask_main_gray_True/False_self".
+std::string KeyText(const MaterialKey& k) {
+  char buf[96];
+  int n = std::snprintf(buf, sizeof buf, "%d_%d_%d_%d_%s_%d", k.alphaTex, k.mask, k.mainTex, k.gray,
+                        k.isSDF ? "True" : "False", k.selfMask);
   return {buf, static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof buf) - 1))};
 }
 
@@ -64,8 +72,7 @@ std::shared_ptr<GUIMaterialData> TEffectUtils::GetGraphicMaterial(const engine::
                                                                   const IPixelMask* mask, int gray, const TexturePtr& mainTex,
                                                                   bool isSDF, const TexturePtr& selfMask) {
   if (!alphaTex && !mask && !mainTex && gray == -1 && !isSDF && !selfMask) return nullptr;
-  char buf[96];
-  std::string_view key = MakeKey(buf, IdOf(alphaTex.get()), IdOf(mask), IdOf(mainTex.get()), gray, isSDF, IdOf(selfMask.get()));
+  MaterialKey key{IdOf(alphaTex.get()), IdOf(mask), IdOf(mainTex.get()), gray, isSDF, IdOf(selfMask.get())};
   int child = IdOf(o);
   auto& managed = Shared().managedMaterials;
   if (auto it = managed.find(key); it != managed.end()) {
@@ -87,24 +94,26 @@ std::shared_ptr<GUIMaterialData> TEffectUtils::GetGraphicMaterial(const engine::
     mat->SetTexture(ShaderNameIDCache::GetID("_SelfMask"), selfMask);
   }
   auto data = std::make_shared<GUIMaterialData>();
-  data->id = std::string(key);
+  data->id = KeyText(key);
+  data->key = key;
+  data->engineSerial = engine::Engine::Current().serial();
   data->mat = std::move(mat);
   data->children.push_back(child);
-  managed.emplace(data->id, data);
+  data->managed = true;
+  managed.emplace(key, data);
   return data;
 }
 
 void TEffectUtils::ClearMaterial(const engine::GameObject* o, const std::shared_ptr<GUIMaterialData>& matData) {
-  if (!matData) return;
-  auto& managed = Shared().managedMaterials;
-  auto it = managed.find(std::string_view(matData->id));
-  if (it == managed.end()) return;
-  auto& children = it->second->children;
+  // Shared here means: made by this engine's cache and not yet dropped from it.
+  if (!matData || !matData->managed || matData->engineSerial != engine::Engine::Current().serial()) return;
+  auto& children = matData->children;
   if (auto c = std::find(children.begin(), children.end(), IdOf(o)); c != children.end()) children.erase(c);
   if (!children.empty()) return;
-  auto data = it->second;
-  managed.erase(it);
-  engine::Object::DestroyImmediate(data->mat.get());
+  std::shared_ptr<GUIMaterialData> keep = matData;  // the caller's reference may be the cache's own
+  keep->managed = false;
+  Shared().managedMaterials.erase(keep->key);
+  engine::Object::DestroyImmediate(keep->mat.get());
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -135,8 +144,7 @@ void TEffectUtils::ApplyShadow(const engine::GameObject* to, engine::MeshBuilder
   list->reserve(static_cast<size_t>(vh.currentIndexCount()) * 2);
   vh.ReadStream(*list);
   ApplyShadowZeroAlloc(*list, engine::ToColor32(color), 0, static_cast<int>(list->size()), x, y);
-  vh.Clear();
-  vh.WriteStream(*list);
+  vh.SwapStream(*list);
 }
 
 void TEffectUtils::ApplyOutLine(const engine::GameObject* to, engine::MeshBuilder& vh, engine::Color color, float x, float) {
@@ -154,8 +162,7 @@ void TEffectUtils::ApplyOutLine(const engine::GameObject* to, engine::MeshBuilde
       ApplyShadowZeroAlloc(*list, c, end - static_cast<int>(count), end, dir[0] * static_cast<float>(d),
                            dir[1] * static_cast<float>(d));
     }
-  vh.Clear();
-  vh.WriteStream(*list);
+  vh.SwapStream(*list);
 }
 
 void TEffectUtils::ApplyGradientColor(const engine::GameObject* to, engine::MeshBuilder& vh, engine::Color color1,
@@ -177,8 +184,7 @@ void TEffectUtils::ApplyGradientColor(const engine::GameObject* to, engine::Mesh
                     color2.b + (color1.b - color2.b) * h, color2.a + (color1.a - color2.a) * h};
     v.color = engine::ToColor32(c);
   }
-  vh.Clear();
-  vh.WriteStream(*list);
+  vh.SwapStream(*list);
 }
 
 void TEffectUtils::ApplyPicMask(const engine::GameObject* to, engine::MeshBuilder& vh) {
@@ -193,8 +199,7 @@ void TEffectUtils::ApplyPicMask(const engine::GameObject* to, engine::MeshBuilde
     float w = r.height > 0 ? (v.position.y - r.y) / r.height : 0.0f;
     v.uv1 = {u, w, 0, 0};
   }
-  vh.Clear();
-  vh.WriteStream(*list);
+  vh.SwapStream(*list);
 }
 
 engine::Rect TEffectUtils::GetRect(const std::vector<UIVertex>& stream) {
@@ -231,8 +236,7 @@ void TEffectUtils::Flip(engine::RectTransform* to, engine::MeshBuilder& vh, int 
     at(v) = m + (m - at(v));
     list->push_back(v);
   }
-  vh.Clear();
-  vh.WriteStream(*list);
+  vh.SwapStream(*list);
 }
 
 }  // namespace redoubt

@@ -203,8 +203,16 @@ TEST(EffectsHome, TheCacheBelongsToOneEngine) {
   testkit::TestEngine next;  // a restart: a fresh cache and fresh defaults
   EXPECT_EQ(TEffectUtils::managedMaterialCount(), 0u);
   EXPECT_NE(TEffectUtils::DefaultGraphicMaterial(), defaultBefore);
-  auto again = TEffectUtils::GetGraphicMaterial(GameObject::Create("o"), alpha, nullptr, 1, nullptr, false, nullptr);
+  GameObject* user = GameObject::Create("o");
+  auto again = TEffectUtils::GetGraphicMaterial(user, alpha, nullptr, 1, nullptr, false, nullptr);
   EXPECT_NE(again, first);
+  EXPECT_EQ(again->id, first->id) << "the same inputs, the same key";
+  // A release of the last engine's material leaves this engine's entry of the same key alone.
+  TEffectUtils::ClearMaterial(user, first);
+  EXPECT_FALSE(again->mat->IsDestroyed());
+  EXPECT_EQ(TEffectUtils::managedMaterialCount(), 1u);
+  TEffectUtils::ClearMaterial(user, again);
+  EXPECT_TRUE(again->mat->IsDestroyed());
 }
 
 TEST_F(Effects, PropertyIdsAreAskedOncePerName) {

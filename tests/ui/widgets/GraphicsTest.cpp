@@ -5,10 +5,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "bind/LuaServer.h"
 #include "engine/Application.h"
 #include "engine/GameObject.h"
+#include "engine/ObjectTemplate.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UIFrame.h"
+#include "startup/HostClasses.h"
 #include "tests/testkit/TestKit.h"
 #include "ui/layout/ReferGameObjects.h"
 #include "ui/text/TEffectUtils.h"
@@ -266,6 +269,60 @@ TEST_F(KitGraphics, CircleLayoutFansTheActiveChildren) {
   layout->ReLayout();
   EXPECT_NEAR(cards[2]->localPosition().x, 0, 1e-3);
   EXPECT_NEAR(cards[0]->localPosition().y, -s, 1e-2);
+}
+
+TEST_F(KitGraphics, ScriptsSeeTheWidgetsAsDeclared) {
+  InstallClassLists();
+  bind::LuaServer lua;
+  lua.Init();
+  EXPECT_TRUE(lua.RunString(R"LUA(
+    local img = GameObject("x"):AddComponent(TXImage)
+    img:ChangeGray(1)
+    assert(img.material:IsKeywordEnabled("_GRAY"))
+    img.flipLR = true
+    assert(img.flipLR and not img.flipBT)
+    local t = GameObject("t"):AddComponent(TImage)
+    t.onSpriteLoaded = function() end
+    local ok, v = pcall(function() return t.onSpriteLoaded end)
+    assert(not ok or v == nil, "onSpriteLoaded is write-only")
+    TImage.ClearCache()
+    assert(t.spriteName == "" and t.isUseMultiLanguage == false)
+    local raw = GameObject("r"):AddComponent(TRawImage)
+    raw:ChangeGray(2)
+    assert(raw.material:IsKeywordEnabled("_GRAY2"))
+    local swipe = GameObject("s"):AddComponent(TSwipGraphic)
+    assert(swipe.sensity == 10 and swipe.direction == 0)
+    assert(TCircleCornerImage == nil and TGraphic == nil and TiledCircleLayOut == nil, "host-only classes")
+  )LUA", "=test")) << lua.lastError();
+}
+
+TEST_F(KitGraphics, TemplatesWithTheWidgetsRoundTrip) {
+  InstallClassLists();
+  std::string error;
+  auto tpl = ObjectTemplate::Parse(R"({"format":"redoubt-template","version":1,"root":{"name":"Card","rect":true,
+    "components":[{"class":"TiledCircleLayOut","values":{"radius":150,"offset":30,"toCenter":[0,1]}}],
+    "children":[
+      {"name":"face","rect":true,"components":[{"class":"TCircleCornerImage","values":{"smoothDelta":2,"radius":12,"flipLR":true}}]},
+      {"name":"photo","rect":true,"components":[{"class":"TRawImage","values":{"uvRect":[0,0,0.5,1]}}]},
+      {"name":"hit","rect":true,"components":[{"class":"TSwipGraphic","values":{"direction":1,"sensity":4}}]},
+      {"name":"icon","rect":true,"components":[{"class":"TImage","values":{"isUseMultiLanguage":false,"color":"#ff000080"}}]}]}})",
+                                   "card", [](std::string_view, const ClassInfo&) { return nullptr; }, &error);
+  ASSERT_NE(tpl, nullptr) << error;
+  for (int round = 0; round < 2; ++round) {
+    GameObject* card = tpl->Instantiate(root->transform());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->GetComponent<TiledCircleLayOut>()->radius, 150);
+    auto* face = card->transform()->Find("face")->gameObject()->GetComponent<TCircleCornerImage>();
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->smoothDelta, 2u);
+    EXPECT_EQ(face->radius, 12);
+    EXPECT_TRUE(face->flipLR());
+    EXPECT_EQ(card->transform()->Find("photo")->gameObject()->GetComponent<TRawImage>()->uvRect(), (Rect{0, 0, 0.5f, 1}));
+    EXPECT_EQ(card->transform()->Find("hit")->gameObject()->GetComponent<TSwipGraphic>()->sensity, 4);
+    EXPECT_EQ(card->transform()->Find("icon")->gameObject()->GetComponent<TImage>()->color().a, 128.0f / 255);
+    tpl = ObjectTemplate::Capture(*card, &error);  // the copy, captured again, gives the same
+    ASSERT_NE(tpl, nullptr) << error;
+  }
 }
 
 }  // namespace redoubt
