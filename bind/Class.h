@@ -214,8 +214,10 @@ class ClassBinder {
 
   template <auto M, class Access = engine::ReadWrite>
   void field(std::string_view name) {
-    if constexpr (engine::kFieldReadable<M, Access>) put(getters(), name, &detail::FieldGetThunk<T, M>);
-    if constexpr (engine::kFieldWritable<M, Access>) put(setters(), name, &detail::FieldSetThunk<T, M>);
+    if constexpr (engine::kFieldScripted<Access>) {  // authored-only fields stay out of Lua
+      if constexpr (engine::kFieldReadable<M, Access>) put(getters(), name, &detail::FieldGetThunk<T, M>);
+      if constexpr (engine::kFieldWritable<M, Access>) put(setters(), name, &detail::FieldSetThunk<T, M>);
+    }
   }
   template <auto Get, auto Set>
   void property(std::string_view name) {

@@ -17,7 +17,8 @@
 //
 // The visitor interface (every visitor provides these; unused ones may be empty):
 //   field<&T::m[, Access]>(name)        a data member, read and written by name (Access: ReadWrite,
-//                                        ReadOnly or WriteOnly; a const member is read-only)
+//                                        ReadOnly or WriteOnly; a const member is read-only; Authored:
+//                                        for templates only, never for scripts)
 //   property<&T::get, &T::set>(name)     accessor pair; nullptr as setter for read-only, as getter for
 //                                        write-only; plain (static) functions make a static property
 //   method<&T::f>(name)                  an instance member function
@@ -113,10 +114,12 @@ class ClassRegistry {
 };
 
 // How scripts may use a field: field<&T::m, WriteOnly>(name), staticField<&T::s, ReadOnly>(name).
-// A const field is read-only whatever its tag.
+// A const field is read-only whatever its tag. Authored: a value templates give (set in the editor)
+// that scripts never see.
 struct ReadWrite {};
 struct ReadOnly {};
 struct WriteOnly {};
+struct Authored {};
 
 namespace detail {
 template <class M> struct FieldValue;
@@ -128,8 +131,12 @@ constexpr bool kFieldReadable = !std::is_same_v<Access, WriteOnly>;
 template <auto M, class Access>
 constexpr bool kFieldWritable = !std::is_same_v<Access, ReadOnly> && !std::is_const_v<typename detail::FieldValue<decltype(M)>::type>;
 
+template <class Access>
+constexpr bool kFieldScripted = !std::is_same_v<Access, Authored>;
+
 template <auto M, class Access>
 constexpr const char* FieldKind(bool isStatic) {
+  if (!kFieldScripted<Access>) return isStatic ? "static authored field" : "authored field";
   constexpr bool kRead = kFieldReadable<M, Access>, kWrite = kFieldWritable<M, Access>;
   if (isStatic) return kRead && kWrite ? "static field" : kRead ? "static readonly field" : "static writeonly field";
   return kRead && kWrite ? "field" : kRead ? "readonly field" : "writeonly field";

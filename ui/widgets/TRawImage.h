@@ -18,7 +18,7 @@ class TRawImage : public KitGraphic<engine::RawImage>, public IGrayable {
     d.template method<&Self::ChangeGray>("ChangeGray");
     d.template property<&Self::alphaTex, &Self::SetAlphaTex>("alphaTex");
     d.template property<&Self::material, &Self::SetMaterial>("material");
-    d.template field<&Self::selfMask>("selfMask");
+    d.template field<&Self::selfMask, engine::Authored>("selfMask");
   }
 
   std::shared_ptr<engine::Texture2D> selfMask;

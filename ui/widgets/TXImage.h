@@ -22,8 +22,8 @@ class TXImage : public KitGraphic<engine::Image>, public IGrayable {
     d.template property<&Self::flipBT, &Self::SetFlipBT>("flipBT");
     d.template property<&Self::alphaTex, &Self::SetAlphaTex>("alphaTex");
     d.template property<&Self::material, &Self::SetMaterial>("material");
-    d.template field<&Self::selfMask>("selfMask");
-    d.template field<&Self::editorSpriteName>("editorSpriteName");
+    d.template field<&Self::selfMask, engine::Authored>("selfMask");
+    d.template field<&Self::editorSpriteName, engine::Authored>("editorSpriteName");
   }
 
   std::shared_ptr<engine::Texture2D> selfMask;

@@ -305,7 +305,7 @@ TEST_F(KitGraphics, TemplatesWithTheWidgetsRoundTrip) {
       {"name":"face","rect":true,"components":[{"class":"TCircleCornerImage","values":{"smoothDelta":2,"radius":12,"flipLR":true}}]},
       {"name":"photo","rect":true,"components":[{"class":"TRawImage","values":{"uvRect":[0,0,0.5,1]}}]},
       {"name":"hit","rect":true,"components":[{"class":"TSwipGraphic","values":{"direction":1,"sensity":4}}]},
-      {"name":"icon","rect":true,"components":[{"class":"TImage","values":{"isUseMultiLanguage":false,"color":"#ff000080"}}]}]}})",
+      {"name":"icon","rect":true,"components":[{"class":"TImage","values":{"isUseMultiLanguage":false,"color":"#ff000080","editorSpriteName":"flag"}}]}]}})",
                                    "card", [](std::string_view, const ClassInfo&) { return nullptr; }, &error);
   ASSERT_NE(tpl, nullptr) << error;
   for (int round = 0; round < 2; ++round) {
@@ -319,7 +319,9 @@ TEST_F(KitGraphics, TemplatesWithTheWidgetsRoundTrip) {
     EXPECT_TRUE(face->flipLR());
     EXPECT_EQ(card->transform()->Find("photo")->gameObject()->GetComponent<TRawImage>()->uvRect(), (Rect{0, 0, 0.5f, 1}));
     EXPECT_EQ(card->transform()->Find("hit")->gameObject()->GetComponent<TSwipGraphic>()->sensity, 4);
-    EXPECT_EQ(card->transform()->Find("icon")->gameObject()->GetComponent<TImage>()->color().a, 128.0f / 255);
+    auto* icon = card->transform()->Find("icon")->gameObject()->GetComponent<TImage>();
+    EXPECT_EQ(icon->color().a, 128.0f / 255);
+    EXPECT_EQ(icon->editorSpriteName, "flag") << "authored, though scripts do not see it";
     tpl = ObjectTemplate::Capture(*card, &error);  // the copy, captured again, gives the same
     ASSERT_NE(tpl, nullptr) << error;
   }
