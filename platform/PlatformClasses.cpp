@@ -17,6 +17,7 @@
 #include "platform/NativeExtensionPlugin.h"
 #include "platform/SdkStandIns.h"
 #include "platform/TovrimaSDK.h"
+#include "platform/TovrimaSDK_AppLovinMAX.h"
 #include "platform/TovrimaSDKAutoInitSteps.h"
 #include "platform/TovrimaSDKUI.h"
 #include "platform/TovrimaUserCenter.h"
@@ -71,10 +72,11 @@ namespace redoubt {
 const engine::ClassList& PlatformClasses() {
   static const engine::ClassList list =
       bind::ClassListOf<AndroidDevTools, LoginResultData, MediaPlayerLuaInterface, NativeCommandReceiver, NativeExtensionBase,
-                        NativeExtension, NativeExtensionPlugin, AdsStandIn, TovrimaSDK, TovrimaSDKUI, TovrimaUserCenter,
+                        NativeExtension, NativeExtensionPlugin, TovrimaSDK_AppLovinMAX, TovrimaSDK_AppLovinMax_VideoNative, TovrimaSDK, TovrimaSDKUI, TovrimaUserCenter,
                         TovrimaSDKAutoInit, TovrimaSDK_AdjustAutoInit, TovrimaSDK_AppLovinMAXAutoInit, TovrimaSDK_BuglyAutoInit,
                         TovrimaSDK_FaceBookAutoInit, TovrimaSDK_GooglePlayAutoInit, TovrimaSDK_GooglePlayPayAutoInit,
-                        TovrimaSDK_RuzLoginAutoInit, CameraShot, ZXingQRCodeTool>("platform");
+                        TovrimaSDK_RuzLoginAutoInit, CameraShot, ZXingQRCodeTool>(
+          "platform", {DeclareAppLovinMAXVideoType()});
   return list;
 }
 

@@ -1,6 +1,5 @@
 #include "platform/SdkStandIns.h"
 
-#include "startup/SingtonMng.h"
 
 namespace redoubt {
 
@@ -18,28 +17,6 @@ void AttributionStandIn::StartPurchaseVerification(const std::string& appToken, 
 }
 void AttributionStandIn::HoldForManualStart(const std::string& androidToken, const std::string&) {
   SdkStandIns::Record().push_back("attribution held " + androidToken);
-}
-
-AdsStandIn* AdsStandIn::instance() { return SingtonMng::GetMonoDontDestroy<AdsStandIn>(); }
-
-void AdsStandIn::Initialize(std::function<void()> onReady) {
-  SdkStandIns::Record().push_back("ads start");
-  if (ready_) {
-    if (onReady) onReady();
-    return;
-  }
-  if (waiting_.empty()) framesLeft_ = kReadyFrames;
-  waiting_.push_back(std::move(onReady));
-}
-
-void AdsStandIn::Update() {
-  if (waiting_.empty() || --framesLeft_ > 0) return;
-  ready_ = true;
-  SdkStandIns::Record().push_back("ads ready");
-  auto waiting = std::move(waiting_);
-  waiting_.clear();
-  for (auto& onReady : waiting)
-    if (onReady) onReady();
 }
 
 void CrashReportStandIn::Start(const std::string& appId) { SdkStandIns::Record().push_back("crash reports start " + appId); }

@@ -2,6 +2,7 @@
 
 #include "engine/Settings.h"
 #include "platform/SdkStandIns.h"
+#include "platform/TovrimaSDK_AppLovinMAX.h"
 
 namespace redoubt {
 
@@ -18,7 +19,7 @@ void TovrimaSDK_AdjustAutoInit::DoInit(std::function<void()> finish) {
   AttributionStandIn::StartPurchaseVerification(ANDROID_APP_TOKEN, PURCHASE_ENV == AdjustEnvironment::Production);
 }
 
-void TovrimaSDK_AppLovinMAXAutoInit::DoInit(std::function<void()> finish) { AdsStandIn::instance()->Initialize(std::move(finish)); }
+void TovrimaSDK_AppLovinMAXAutoInit::DoInit(std::function<void()> finish) { TovrimaSDK_AppLovinMAX::instance()->Init(std::move(finish)); }
 
 void TovrimaSDK_BuglyAutoInit::DoInit(std::function<void()> finish) {
   std::string appId = androidID;

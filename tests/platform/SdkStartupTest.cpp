@@ -14,6 +14,8 @@
 #include "platform/TovrimaSDKAutoInitSteps.h"
 #include "startup/HostSetup.h"
 #include "startup/SingtonMng.h"
+#include "platform/TovrimaSDK_AppLovinMAX.h"
+#include "platform/sim/SimulatedAdNetwork.h"
 #include "tests/platform/RecordingAndroidSide.h"
 #include "tests/testkit/TestKit.h"
 
@@ -101,10 +103,11 @@ TEST_F(SdkStartupTest, FinishRunsOnceAfterTheAdNetworkReportsLast) {
   Step("play.asset", "TovrimaSDK_GooglePlayAutoInit", R"({"order": 1})");
   Step("pay.asset", "TovrimaSDK_GooglePlayPayAutoInit", R"({"order": 2})");
   TovrimaSDKAutoInit::Init(finish);
-  EXPECT_EQ(SdkStandIns::Record(), (Strings{"ads start", "google play start", "google play billing start"}));
+  EXPECT_EQ(SdkStandIns::Record(), (Strings{"google play start", "google play billing start"}));
   EXPECT_EQ(finished, 0) << "the ad network has not reported yet";
-  ASSERT_TRUE(test.StepUntil([&] { return finished > 0; }, 10));
-  EXPECT_EQ(SdkStandIns::Record().back(), "ads ready");
+  sim::SimulatedAdNetwork::Current().Drain();
+  ASSERT_TRUE(test.StepUntil([&] { return finished > 0; }, 2));
+  EXPECT_TRUE(TovrimaSDK_AppLovinMAX::instance()->adSDKInitComplete);
   test.Step(5);
   EXPECT_EQ(finished, 1);
 }
@@ -152,7 +155,8 @@ TEST_F(SdkStartupTest, AStepCountsOnceAndAFailingStepDoesNotHoldUpTheStart) {
   EXPECT_EQ(finished, 0) << "a second report must not stand in for another step";
   EXPECT_TRUE(log.Contains(LogLevel::Error, "a (ChattyStep) reported ready twice"));
   EXPECT_TRUE(log.Contains(LogLevel::Error, "b (FailingStep) failed: no SDK here"));
-  ASSERT_TRUE(test.StepUntil([&] { return finished > 0; }, 10));
+  sim::SimulatedAdNetwork::Current().Drain();
+  ASSERT_TRUE(test.StepUntil([&] { return finished > 0; }, 2));
   test.Step(3);
   EXPECT_EQ(finished, 1);
 }
@@ -163,7 +167,8 @@ TEST_F(SdkStartupTest, InitSdksRunsTheStepsOnceAndAfterARestartFinishesAtOnce) {
   EXPECT_FALSE(ext->isInitSDKs);
   ext->InitSDKS(finish);
   EXPECT_TRUE(ext->isInitSDKs);
-  ASSERT_TRUE(test.StepUntil([&] { return finished == 1; }, 10));
+  sim::SimulatedAdNetwork::Current().Drain();
+  ASSERT_TRUE(test.StepUntil([&] { return finished == 1; }, 2));
 
   // A restart: the scene registry goes, the first scene loads again.
   test.engine().scenes().Register(0, "Boot", [] {});
