@@ -18,6 +18,8 @@
 #include "engine/EventSystem.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
+#include "engine/input/PointerEventData.h"
+#include "engine/input/RectTransformUtility.h"
 #include "engine/Log.h"
 #include "engine/Material.h"
 #include "engine/ObjectTemplate.h"
@@ -38,7 +40,6 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/MeshBuilder.h"
-#include "engine/ui/PointerEventData.h"
 
 namespace bind {
 
@@ -75,7 +76,7 @@ const engine::ClassList& EngineClasses() {
       SkeletonData, TrackEntry, SkeletonComponent, SkeletonAnimation, SkeletonGraphic, BoneFollower,
       Graphic, Image, Canvas, CanvasScaler, CanvasGroup, RectOffset, LayoutElement, LayoutGroup, HorizontalOrVerticalLayoutGroup,
       HorizontalLayoutGroup, VerticalLayoutGroup, GridLayoutGroup, LayoutRebuilder, AnimationCurve, Font, Text, MeshBuilder,
-      PointerEventData, AudioClip, AudioSource>(
+      PointerEventData, AudioClip, AudioSource, Touch, RaycastResult, RectTransformUtility>(
       "engine",
       {DeclareEnum<KeyCode>("KeyCode", {{"None", KeyCode::None},
                                         {"Backspace", KeyCode::Backspace},
@@ -86,6 +87,11 @@ const engine::ClassList& EngineClasses() {
                                         {"Mouse0", KeyCode::Mouse0},
                                         {"Mouse1", KeyCode::Mouse1},
                                         {"Mouse2", KeyCode::Mouse2}}),
+       DeclareEnum<TouchPhase>("TouchPhase", {{"Began", TouchPhase::Began},
+                                              {"Moved", TouchPhase::Moved},
+                                              {"Stationary", TouchPhase::Stationary},
+                                              {"Ended", TouchPhase::Ended},
+                                              {"Canceled", TouchPhase::Canceled}}),
        DeclareEnum<RectTransform::Axis>("RectTransform.Axis", {{"Horizontal", RectTransform::Axis::Horizontal},
                                                               {"Vertical", RectTransform::Axis::Vertical}})});
   return list;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/Application.h"
+#include "engine/GameObject.h"
+#include "engine/Transform.h"
 #include "engine/Weak.h"
 
 namespace engine {
@@ -65,6 +68,59 @@ std::vector<Camera*> Camera::allCameras() {
   for (auto& c : enabled) out.push_back(c.get());
   std::stable_sort(out.begin(), out.end(), [](Camera* a, Camera* b) { return a->depth() < b->depth(); });
   return out;
+}
+
+Rect Camera::pixelRect() const {
+  float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
+  return {rect_.x * w, rect_.y * h, rect_.width * w, rect_.height * h};
+}
+
+float Camera::aspect() const {
+  Rect r = pixelRect();
+  return r.height > 0 ? r.width / r.height : 1;
+}
+
+Vector2 Camera::HalfExtentAt(float distance) const {
+  float half = orthographic ? orthographicSize : distance * std::tan(fieldOfView * 3.14159265358979f / 360.0f);
+  return {half * aspect(), half};
+}
+
+Vector3 Camera::WorldToViewportPoint(Vector3 world) const {
+  const Transform& t = *transform();
+  Vector3 c = t.rotation().Inverse().Rotate(world - t.position());
+  Vector2 half = HalfExtentAt(c.z);
+  if (half.x == 0 || half.y == 0) return {0.5f, 0.5f, c.z};
+  return {0.5f + c.x / half.x / 2, 0.5f + c.y / half.y / 2, c.z};
+}
+
+Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
+  Vector3 v = WorldToViewportPoint(world);
+  Rect r = pixelRect();
+  return {r.x + v.x * r.width, r.y + v.y * r.height, v.z};
+}
+
+Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
+  Rect r = pixelRect();
+  Vector2 ndc{r.width > 0 ? (screen.x - r.x) / r.width * 2 - 1 : 0, r.height > 0 ? (screen.y - r.y) / r.height * 2 - 1 : 0};
+  Vector2 half = HalfExtentAt(screen.z);
+  const Transform& t = *transform();
+  return t.position() + t.rotation().Rotate({ndc.x * half.x, ndc.y * half.y, screen.z});
+}
+
+Ray Camera::ScreenPointToRay(Vector2 screen) const {
+  Vector3 near = ScreenToWorldPoint({screen.x, screen.y, nearClipPlane});
+  if (orthographic) return {near, transform()->rotation().Rotate({0, 0, 1})};
+  return {near, (near - transform()->position()).normalized()};
+}
+
+Camera* Camera::main() {
+  Camera* first = nullptr;
+  for (const Weak<Camera>& c : Enabled()) {
+    if (!c) continue;
+    if (c->gameObject()->name() == "Main Camera") return c.get();
+    if (!first) first = c.get();
+  }
+  return first;
 }
 
 void Camera::OnEnable() { Enabled().emplace_back(this); }

@@ -2,6 +2,12 @@
 // is the whole screen), a background colour, an optional off-screen target, and the hooks the
 // renderer calls around its picture. A camera without a target draws to the screen.
 //
+// Where it looks from: its transform (it looks along its +z, y up); how it projects: perspective
+// with a vertical field of view, or orthographic with a half height. Screen points are in pixels,
+// origin at the lower-left corner; their z is the distance along the camera's forward axis.
+// `Camera.main` is the first enabled camera whose object is named "Main Camera", else the first
+// enabled camera.
+//
 // Hooks (host code only): after-render hooks run once the camera's picture is complete (its target
 // holds it); post-process steps turn the picture into the final one (source → destination, where a
 // null destination is the camera's own output). Frame loop only.
@@ -17,6 +23,11 @@
 
 namespace engine {
 
+struct Ray {
+  Vector3 origin, direction;  // direction is unit length
+  Vector3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
 class Camera : public Component {
   REDOUBT_CLASS(Camera, Component)
  public:
@@ -26,6 +37,17 @@ class Camera : public Component {
     d.template property<&Self::rect, &Self::SetRect>("rect");
     d.template field<&Self::backgroundColor>("backgroundColor");
     d.template property<&Self::targetTexture, &Self::SetTargetTexture>("targetTexture");
+    d.template property<&Self::pixelRect, nullptr>("pixelRect");
+    d.template property<&Self::main, nullptr>("main");
+    d.template field<&Self::fieldOfView>("fieldOfView");
+    d.template field<&Self::orthographic>("orthographic");
+    d.template field<&Self::orthographicSize>("orthographicSize");
+    d.template field<&Self::nearClipPlane>("nearClipPlane");
+    d.template field<&Self::farClipPlane>("farClipPlane");
+    d.template property<&Self::aspect, nullptr>("aspect");
+    d.template method<&Self::WorldToScreenPoint>("WorldToScreenPoint");
+    d.template method<&Self::ScreenToWorldPoint>("ScreenToWorldPoint");
+    d.template method<&Self::WorldToViewportPoint>("WorldToViewportPoint");
   }
 
   using AfterRender = std::function<void(Camera&)>;
@@ -39,6 +61,23 @@ class Camera : public Component {
   bool clearsBackground = true;
   const std::shared_ptr<RenderTexture>& targetTexture() const { return target_; }
   void SetTargetTexture(std::shared_ptr<RenderTexture> target) { target_ = std::move(target); }
+
+  // The viewport in screen pixels.
+  Rect pixelRect() const;
+  float aspect() const;
+  float fieldOfView = 60;  // vertical, degrees
+  bool orthographic = false;
+  float orthographicSize = 5;  // half the viewport's height in world units
+  float nearClipPlane = 0.3f, farClipPlane = 1000;
+  // World point → screen pixels, z = distance in front of the camera.
+  Vector3 WorldToScreenPoint(Vector3 world) const;
+  // Screen pixels with z = distance in front of the camera → world point.
+  Vector3 ScreenToWorldPoint(Vector3 screen) const;
+  // World point → viewport fractions (0..1 across the viewport), z = distance.
+  Vector3 WorldToViewportPoint(Vector3 world) const;
+  // The ray from the near plane through a screen point.
+  Ray ScreenPointToRay(Vector2 screen) const;
+  static Camera* main();
 
   // Returns an id for RemoveAfterRender.
   int AddAfterRender(AfterRender hook);
@@ -58,6 +97,8 @@ class Camera : public Component {
   void OnDisable() override;
 
  private:
+  // Half the viewport's extent in camera space at a distance.
+  Vector2 HalfExtentAt(float distance) const;
   template <class F>
   struct Hook {
     int id;

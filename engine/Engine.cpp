@@ -88,7 +88,7 @@ void Engine::Step() {
     for (auto& hook : StartupHooks()) hook();
   }
 
-  input_.BeginFrame();
+  input_.BeginFrame(time_.realtimeSinceStartup);
 
   auto starting = std::move(pendingStart_);
   pendingStart_.clear();

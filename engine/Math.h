@@ -40,6 +40,14 @@ struct Vector3 {
   static constexpr Vector3 one() { return {1, 1, 1}; }
   float magnitude() const { return std::sqrt(x * x + y * y + z * z); }
   constexpr Vector2 xy() const { return {x, y}; }
+  static constexpr float Dot(Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+  static constexpr Vector3 Cross(Vector3 a, Vector3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+  }
+  Vector3 normalized() const {
+    float m = magnitude();
+    return m > 1e-5f ? *this / m : Vector3{};
+  }
 };
 
 struct Vector4 {
@@ -64,6 +72,8 @@ struct Quaternion {
   }
   // Degrees around z, then x, then y, as the engine applies Euler angles.
   static Quaternion Euler(float xDeg, float yDeg, float zDeg);
+  // The inverse of Euler: degrees in [0, 360).
+  Vector3 EulerAngles() const;
 };
 
 inline Quaternion Quaternion::Euler(float xDeg, float yDeg, float zDeg) {
@@ -73,6 +83,27 @@ inline Quaternion Quaternion::Euler(float xDeg, float yDeg, float zDeg) {
   float cz = std::cos(zDeg * kHalf), sz = std::sin(zDeg * kHalf);
   Quaternion qx{sx, 0, 0, cx}, qy{0, sy, 0, cy}, qz{0, 0, sz, cz};
   return qy * qx * qz;
+}
+
+inline Vector3 Quaternion::EulerAngles() const {
+  // q = qy · qx · qz: read the rotated axes back (the matrix of q, rows r, columns c).
+  constexpr float kDeg = 180.0f / 3.14159265358979f;
+  float m12 = 2 * (y * z - w * x);  // row 1, column 2
+  float sx = std::clamp(-m12, -1.0f, 1.0f);
+  float ax = std::asin(sx), ay, az;
+  if (std::fabs(sx) < 0.9999f) {
+    ay = std::atan2(2 * (x * z + w * y), 1 - 2 * (x * x + y * y));
+    az = std::atan2(2 * (x * y + w * z), 1 - 2 * (x * x + z * z));
+  } else {  // gimbal lock: put the whole turn on y
+    ay = std::atan2(-2 * (x * z - w * y), 1 - 2 * (y * y + z * z));
+    az = 0;
+  }
+  auto wrap = [](float deg) {
+    float d = std::fmod(deg, 360.0f);
+    if (d < 0) d += 360;
+    return d >= 359.9995f ? 0.0f : d;
+  };
+  return {wrap(ax * kDeg), wrap(ay * kDeg), wrap(az * kDeg)};
 }
 
 struct Color {
@@ -114,6 +145,22 @@ struct Matrix4x4 {
         out.m[c * 4 + r] = sum;
       }
     return out;
+  }
+  // The inverse of an affine matrix; false (and `out` untouched) when it is singular.
+  bool InverseAffine(Matrix4x4& out) const {
+    const float a = m[0], b = m[4], c = m[8], d = m[1], e = m[5], f = m[9], g = m[2], h = m[6], i = m[10];
+    float A = e * i - f * h, B = f * g - d * i, C = d * h - e * g;
+    float det = a * A + b * B + c * C;
+    if (!(std::fabs(det) > 1e-20f)) return false;
+    float k = 1 / det;
+    float r[9] = {A * k, (c * h - b * i) * k, (b * f - c * e) * k, B * k, (a * i - c * g) * k,
+                  (c * d - a * f) * k, C * k, (b * g - a * h) * k, (a * e - b * d) * k};  // rows
+    float tx = m[12], ty = m[13], tz = m[14];
+    float v[16] = {r[0], r[3], r[6], 0, r[1], r[4], r[7], 0, r[2], r[5], r[8], 0,
+                   -(r[0] * tx + r[1] * ty + r[2] * tz), -(r[3] * tx + r[4] * ty + r[5] * tz),
+                   -(r[6] * tx + r[7] * ty + r[8] * tz), 1};
+    std::copy(v, v + 16, out.m);
+    return true;
   }
   Vector3 MultiplyPoint(Vector3 p) const {
     return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],

@@ -20,6 +20,42 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
   return {unscale(r.x, localScale_.x), unscale(r.y, localScale_.y), unscale(r.z, localScale_.z)};
 }
 
+Matrix4x4 Transform::worldToLocalMatrix() const {
+  Matrix4x4 out;
+  if (localToWorldMatrix().InverseAffine(out)) return out;
+  // A zero scale somewhere: build it from the point mapping, which sends that axis to 0.
+  Vector3 o = InverseTransformPoint({});
+  Vector3 x = InverseTransformPoint({1, 0, 0}) - o, y = InverseTransformPoint({0, 1, 0}) - o,
+          z = InverseTransformPoint({0, 0, 1}) - o;
+  float v[16] = {x.x, x.y, x.z, 0, y.x, y.y, y.z, 0, z.x, z.y, z.z, 0, o.x, o.y, o.z, 1};
+  std::copy(v, v + 16, out.m);
+  return out;
+}
+
+Quaternion Transform::rotation() const {
+  return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}
+
+void Transform::SetRotation(Quaternion world) {
+  SetLocalRotation(parent_ ? parent_->rotation().Inverse() * world : world);
+}
+
+Vector3 Transform::lossyScale() const {
+  return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+}
+
+bool Transform::hasChanged() const {
+  if (forcedChanged_) return true;
+  for (const Transform* t = this; t; t = t->parent_)
+    if (t->changedAt_ > seenAt_) return true;
+  return false;
+}
+
+void Transform::SetHasChanged(bool changed) {
+  forcedChanged_ = changed;
+  if (!changed) seenAt_ = changeClock_;
+}
+
 void Transform::SetPosition(Vector3 world) {
   if (!parent_) {
     SetLocalPosition(world);
@@ -90,7 +126,7 @@ void Transform::SetSiblingIndex(int index) {
   std::erase(list, this);
   index = std::clamp(index, 0, static_cast<int>(list.size()));
   list.insert(list.begin() + index, this);
-  OnLocalChanged();
+  Changed();
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -104,7 +140,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   parent_ = parent;
   if (parent) parent->children_.push_back(this);
   if (worldPositionStays) SetPosition(world);
-  OnLocalChanged();
+  Changed();
 
   // The subtree belongs to its new root's scene.
   int scene = root()->gameObject()->scene_;

@@ -1,6 +1,7 @@
 // Position, rotation and scale relative to a parent, and the object tree (sibling order).
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -29,22 +30,33 @@ class Transform : public Component {
     d.template method<&Self::SetAsFirstSibling>("SetAsFirstSibling");
     d.template method<&Self::SetAsLastSibling>("SetAsLastSibling");
     d.template method<&Self::IsChildOf>("IsChildOf");
+    d.template property<&Self::rotation, &Self::SetRotation>("rotation");
+    d.template property<&Self::eulerAngles, &Self::SetEulerAngles>("eulerAngles");
+    d.template property<&Self::localEulerAngles, &Self::SetLocalEulerAngles>("localEulerAngles");
+    d.template property<&Self::lossyScale, nullptr>("lossyScale");
+    d.template property<&Self::worldToLocalMatrix, nullptr>("worldToLocalMatrix");
+    d.template property<&Self::localToWorldMatrix, nullptr>("localToWorldMatrix");
+    d.template property<&Self::hasChanged, &Self::SetHasChanged>("hasChanged");
+    d.template method<&Self::TransformPoint>("TransformPoint");
+    d.template method<&Self::InverseTransformPoint>("InverseTransformPoint");
+    d.template method<&Self::TransformDirection>("TransformDirection");
+    d.template method<&Self::InverseTransformDirection>("InverseTransformDirection");
   }
 
   Vector3 localPosition() const { return localPosition_; }
   virtual void SetLocalPosition(Vector3 p) {
     localPosition_ = p;
-    OnLocalChanged();
+    Changed();
   }
   Quaternion localRotation() const { return localRotation_; }
   void SetLocalRotation(Quaternion r) {
     localRotation_ = r;
-    OnLocalChanged();
+    Changed();
   }
   Vector3 localScale() const { return localScale_; }
   void SetLocalScale(Vector3 s) {
     localScale_ = s;
-    OnLocalChanged();
+    Changed();
   }
 
   Vector3 position() const { return localToWorldMatrix().MultiplyPoint({}); }
@@ -53,6 +65,27 @@ class Transform : public Component {
   Vector3 TransformPoint(Vector3 local) const { return localToWorldMatrix().MultiplyPoint(local); }
   // World to this transform's local space (a zero scale axis maps to 0).
   Vector3 InverseTransformPoint(Vector3 world) const;
+  // Directions: rotation only, no scale.
+  Vector3 TransformDirection(Vector3 local) const { return rotation().Rotate(local); }
+  Vector3 InverseTransformDirection(Vector3 world) const { return rotation().Inverse().Rotate(world); }
+  // The inverse of localToWorldMatrix (a zero scale axis maps to 0).
+  Matrix4x4 worldToLocalMatrix() const;
+
+  // World rotation: the local rotations of this transform and its ancestors.
+  Quaternion rotation() const;
+  void SetRotation(Quaternion world);
+  // Degrees, each in [0, 360), as Quaternion::Euler takes them.
+  Vector3 eulerAngles() const { return rotation().EulerAngles(); }
+  void SetEulerAngles(Vector3 degrees) { SetRotation(Quaternion::Euler(degrees.x, degrees.y, degrees.z)); }
+  Vector3 localEulerAngles() const { return localRotation_.EulerAngles(); }
+  void SetLocalEulerAngles(Vector3 d) { SetLocalRotation(Quaternion::Euler(d.x, d.y, d.z)); }
+  // The product of the local scales up to the root (exact without rotations).
+  Vector3 lossyScale() const;
+
+  // Whether this transform or an ancestor moved, turned, scaled or was reparented since the flag
+  // was last cleared. A new transform reads changed.
+  bool hasChanged() const;
+  void SetHasChanged(bool changed);
 
   Transform* parent() const { return parent_; }
   // With `worldPositionStays` the world position is kept (the local one is recomputed).
@@ -81,6 +114,14 @@ class Transform : public Component {
   friend class RectTransform;
   void Unlink();
   std::vector<Transform*>& SiblingList() const;
+  void Changed() {
+    changedAt_ = ++changeClock_;
+    OnLocalChanged();
+  }
+  uint64_t changedAt_ = 1;  // the change clock at this transform's last change
+  uint64_t seenAt_ = 0;     // the change clock when hasChanged was last cleared
+  bool forcedChanged_ = false;
+  static inline uint64_t changeClock_ = 1;
 
   Vector3 localPosition_;
   Quaternion localRotation_;

@@ -45,6 +45,8 @@ class UIFrame {
   void Run();
 
   const DrawList& drawList() const { return list_; }
+  // Every enabled canvas, in the order they were enabled (pointer raycasts walk them).
+  const std::vector<Canvas*>& canvases() const { return canvases_; }
   // The renderer that draws after every pass (not owned; null for none).
   void SetRenderer(UIRenderer* renderer) { renderer_ = renderer; }
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "engine/ui/Graphic.h"
-#include "engine/ui/PointerEventData.h"
+#include "engine/input/PointerEventData.h"
 #include "ui/widgets/KitGraphic.h"
 
 namespace redoubt {
