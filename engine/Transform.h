@@ -34,8 +34,6 @@ class Transform : public Component {
     d.template property<&Self::eulerAngles, &Self::SetEulerAngles>("eulerAngles");
     d.template property<&Self::localEulerAngles, &Self::SetLocalEulerAngles>("localEulerAngles");
     d.template property<&Self::lossyScale, nullptr>("lossyScale");
-    d.template property<&Self::worldToLocalMatrix, nullptr>("worldToLocalMatrix");
-    d.template property<&Self::localToWorldMatrix, nullptr>("localToWorldMatrix");
     d.template property<&Self::hasChanged, &Self::SetHasChanged>("hasChanged");
     d.template method<&Self::TransformPoint>("TransformPoint");
     d.template method<&Self::InverseTransformPoint>("InverseTransformPoint");
