@@ -10,7 +10,7 @@ namespace redoubt {
 
 namespace {
 
-const engine::AnimationData* FindAnimation(engine::SkeletonComponent& s, const std::string& name) {
+const engine::AnimationData* FindAnimation(engine::SkeletonSource& s, const std::string& name) {
   return s.skeletonDataAsset ? s.skeletonDataAsset->FindAnimation(name) : nullptr;
 }
 
@@ -100,7 +100,7 @@ float SpineCtrl::GetDuration(const std::string& name) {
 }
 
 void SpineCtrl::SetColor(engine::Color color) {
-  if (auto* g = spine.get()) g->color = color;
+  if (auto* g = spine.get()) g->SetColor(color);
 }
 
 void SpineCtrl3D::Start() {

@@ -73,7 +73,7 @@ const engine::ClassList& EngineClasses() {
       Object, GameObject, Component, Transform, RectTransform, Camera, EventSystem, RawImage, VideoPlayer, Time, Screen,
       Application, Input, PlayerPrefs, Debug, TextAsset, Texture2D, RenderTexture, Sprite, SpriteAtlas, Shader, Material, ObjectTemplate,
       AssetBundle, Resources, SerializedAsset, WebRequest, Renderer, SpriteRenderer,
-      SkeletonData, TrackEntry, SkeletonComponent, SkeletonAnimation, SkeletonGraphic, BoneFollower,
+      SkeletonData, TrackEntry, SkeletonAnimation, SkeletonGraphic, BoneFollower,
       Graphic, Image, Canvas, CanvasScaler, CanvasGroup, RectOffset, LayoutElement, LayoutGroup, HorizontalOrVerticalLayoutGroup,
       HorizontalLayoutGroup, VerticalLayoutGroup, GridLayoutGroup, LayoutRebuilder, AnimationCurve, Font, Text, MeshBuilder,
       PointerEventData, AudioClip, AudioSource, Touch, RaycastResult, RectTransformUtility>(

@@ -7,14 +7,14 @@
 
 namespace engine {
 
-void SkeletonComponent::Initialize(bool overwrite) {
+void SkeletonSource::Initialize(bool overwrite) {
   if (skeleton_ && !overwrite) return;
   skeleton_.reset();
   state_.reset();
   mesh_.clear();
   if (!skeletonDataAsset) return;
   skeleton_ = std::make_unique<Skeleton>(skeletonDataAsset);
-  state_ = std::make_unique<class AnimationState>(skeletonDataAsset);
+  state_ = std::make_unique<AnimationState>(skeletonDataAsset);
   if (!initialSkinName.empty())
     if (auto skin = skeletonDataAsset->FindSkin(initialSkinName)) {
       skeleton_->SetSkin(std::move(skin));
@@ -24,16 +24,22 @@ void SkeletonComponent::Initialize(bool overwrite) {
   Advance(0);
 }
 
-void SkeletonComponent::Advance(float delta) {
+void SkeletonSource::Advance(float delta) {
   if (!skeleton_) return;
   state_->Update(delta * timeScale);
   state_->Apply(*skeleton_);
   skeleton_->UpdateWorldTransform();
   mesh_.clear();
   skeleton_->FillMesh(mesh_, meshScale, Tint());
+  MeshChanged();
 }
 
-void SkeletonComponent::Update() { Advance(static_cast<float>(Time::deltaTime())); }
+void SkeletonAnimation::Update() { Advance(static_cast<float>(Time::deltaTime())); }
+
+void SkeletonGraphic::Awake() {
+  Graphic::Awake();
+  Initialize(false);
+}
 
 void SkeletonGraphic::Update() {
   auto delta = static_cast<float>(Time::deltaTime());
@@ -47,8 +53,28 @@ void SkeletonGraphic::Update() {
   Advance(steps * frame);
 }
 
+std::shared_ptr<Texture2D> SkeletonGraphic::mainTexture() const {
+  // The page of the first region shown (a skeleton's regions share one atlas page).
+  auto* self = const_cast<SkeletonGraphic*>(this);
+  if (Skeleton* s = self->skeleton())
+    for (const Slot& slot : s->slots())
+      if (slot.attachment && slot.attachment->sprite && slot.attachment->sprite->texture())
+        return slot.attachment->sprite->texture();
+  return Graphic::mainTexture();
+}
+
+void SkeletonGraphic::OnPopulateMesh(MeshBuilder& vh) {
+  vh.Clear();
+  const std::vector<UIVertex>& quads = skeletonMesh();
+  for (size_t i = 0; i + 5 < quads.size(); i += 6) {
+    // Six vertices per quad, corners 0 1 2 2 3 0.
+    const UIVertex corners[4] = {quads[i], quads[i + 1], quads[i + 2], quads[i + 4]};
+    vh.AddUIVertexQuad(corners);
+  }
+}
+
 void BoneFollower::Follow() {
-  SkeletonComponent* owner = skeletonRenderer.get();
+  auto* owner = dynamic_cast<SkeletonSource*>(skeletonRenderer.get());
   if (!owner || !owner->skeleton()) return;
   Bone* bone = owner->skeleton()->FindBone(boneName);
   if (!bone) return;

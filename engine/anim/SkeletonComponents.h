@@ -1,11 +1,12 @@
-// Skeletons on objects. SkeletonComponent owns a skeleton and its animation state made from a
-// skeleton data asset; every frame it advances the state by the frame time × `timeScale`, poses the
-// skeleton and fills its mesh (six UI vertices per region, in the object's space, `meshScale` units
+// Skeletons on objects. Both skeleton components own a skeleton and its animation state made from a
+// skeleton data asset; every frame they advance the state by the frame time × `timeScale`, pose the
+// skeleton and fill their mesh (six UI vertices per region, in the object's space, `meshScale` units
 // per skeleton unit).
 //
 //   SkeletonAnimation   in the scene (0.01 units per skeleton unit)
-//   SkeletonGraphic     on the UI canvas (1 unit per skeleton unit); `color` tints it, and an update
-//                       rate (SetFPS) other than 0 steps it in whole frames of that rate
+//   SkeletonGraphic     a UI graphic (1 unit per skeleton unit): the canvas draws its mesh, tinted by
+//                       the graphic's colour; an update rate (updateFps) other than 0 steps it in whole
+//                       frames of that rate
 //   BoneFollower        keeps its object on a bone of a skeleton on its parent object
 #pragma once
 
@@ -16,21 +17,18 @@
 #include "engine/Component.h"
 #include "engine/Weak.h"
 #include "engine/anim/AnimationState.h"
+#include "engine/ui/Graphic.h"
 
 namespace engine {
 
-class SkeletonComponent : public Component {
-  REDOUBT_CLASS(SkeletonComponent, Component)
+// What bone followers and controls need of a skeleton component, whichever its base.
+class SkeletonSource {
  public:
-  template <class D>
-  static void Declare(D& d) {
-    d.template field<&Self::timeScale>("timeScale");
-    d.template method<&Self::Initialize>("Initialize");
-  }
+  virtual ~SkeletonSource() = default;
 
   std::shared_ptr<SkeletonData> skeletonDataAsset;
-  std::string initialSkinName;       // empty: the default skin
-  std::string startingAnimation;     // played looping when initialised, if set
+  std::string initialSkinName;    // empty: the default skin
+  std::string startingAnimation;  // played looping when initialised, if set
   float timeScale = 1;
   float meshScale = 1;
 
@@ -38,46 +36,54 @@ class SkeletonComponent : public Component {
   // Builds the skeleton and state from the data asset (again when `overwrite`, or when not built yet).
   void Initialize(bool overwrite);
   Skeleton* skeleton() { return skeleton_.get(); }
-  class AnimationState* state() { return state_.get(); }
-  const std::vector<UIVertex>& mesh() const { return mesh_; }
-
+  AnimationState* state() { return state_.get(); }
+  // The posed mesh, six vertices per region.
+  const std::vector<UIVertex>& skeletonMesh() const { return mesh_; }
   // Advances the state by `delta` seconds (times `timeScale`), poses and refills the mesh.
   void Advance(float delta);
-  void Update() override;
-  void Awake() override { Initialize(false); }
 
  protected:
   virtual Color Tint() const { return Color::white(); }
+  virtual void MeshChanged() {}
 
  private:
   std::unique_ptr<Skeleton> skeleton_;
-  std::unique_ptr<class AnimationState> state_;
+  std::unique_ptr<AnimationState> state_;
   std::vector<UIVertex> mesh_;
 };
 
-class SkeletonAnimation : public SkeletonComponent {
-  REDOUBT_CLASS(SkeletonAnimation, SkeletonComponent)
- public:
-  template <class D>
-  static void Declare(D&) {}
-  SkeletonAnimation() { meshScale = 0.01f; }
-};
-
-class SkeletonGraphic : public SkeletonComponent {
-  REDOUBT_CLASS(SkeletonGraphic, SkeletonComponent)
+class SkeletonAnimation : public Component, public SkeletonSource {
+  REDOUBT_CLASS(SkeletonAnimation, Component)
  public:
   template <class D>
   static void Declare(D& d) {
-    d.template field<&Self::color>("color");
+    d.template field<&Self::timeScale>("timeScale");
+    d.template method<&Self::Initialize>("Initialize");
+  }
+  SkeletonAnimation() { meshScale = 0.01f; }
+  void Awake() override { Initialize(false); }
+  void Update() override;
+};
+
+class SkeletonGraphic : public Graphic, public SkeletonSource {
+  REDOUBT_CLASS(SkeletonGraphic, Graphic)
+ public:
+  template <class D>
+  static void Declare(D& d) {
+    d.template field<&Self::timeScale>("timeScale");
+    d.template method<&Self::Initialize>("Initialize");
   }
 
-  Color color = Color::white();
   float updateFps = 0;  // 0: every frame
 
+  void Awake() override;
   void Update() override;
+  std::shared_ptr<Texture2D> mainTexture() const override;
 
  protected:
-  Color Tint() const override { return color; }
+  Color Tint() const override { return color(); }
+  void MeshChanged() override { SetVerticesDirty(); }
+  void OnPopulateMesh(MeshBuilder& vh) override;
 
  private:
   float pending_ = 0;
@@ -91,7 +97,7 @@ class BoneFollower : public Component {
     d.template field<&Self::boneName>("boneName");
   }
 
-  Weak<SkeletonComponent> skeletonRenderer;
+  Weak<Component> skeletonRenderer;  // a SkeletonAnimation or SkeletonGraphic
   std::string boneName;
   bool followBoneRotation = true;
 

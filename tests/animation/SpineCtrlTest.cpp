@@ -73,7 +73,7 @@ TEST_F(SpineCtrlTest, PlaySampleClearAndDurations) {
   EXPECT_NEAR(skeleton->bones()[0].rotation, 0, 1e-4f);
   ctrl->SetColor({1, 1, 1, 0});
   test.Step();
-  EXPECT_EQ(ctrl->spine->mesh()[0].color.a, 0);
+  EXPECT_EQ(ctrl->spine->skeletonMesh()[0].color.a, 0);
 }
 
 TEST_F(SpineCtrlTest, SceneControlFindsItsSkeletonSamplesAndReadsDurationsWithoutPlaying) {

@@ -10,6 +10,7 @@
 #include "engine/Resources.h"
 #include "engine/Transform.h"
 #include "engine/anim/SkeletonComponents.h"
+#include "engine/ui/Canvas.h"
 #include "tests/engine/anim/SkeletonFixture.h"
 #include "tests/testkit/TestKit.h"
 
@@ -181,7 +182,7 @@ TEST(SkeletonComponents, PlayOnTheFrameClockAndFollowBones) {
   graphic->skeletonDataAsset = skeltest::TwoBones();
   go->SetActive(true);
   ASSERT_TRUE(graphic->valid());
-  EXPECT_EQ(graphic->mesh().size(), 6u);
+  EXPECT_EQ(graphic->skeletonMesh().size(), 6u);
   graphic->state()->SetAnimation(0, "wave", false);
   auto* follower = GameObject::Create("arm")->AddComponent<BoneFollower>();
   follower->transform()->SetParent(go->transform(), false);
@@ -234,6 +235,27 @@ TEST(SkeletonAsset, LoadsWithTheSpritesOfItsAtlasAndBrokenOnesAreRefusedWhenBund
   EXPECT_NE(error.find("only the first bone has no parent"), std::string::npos) << error;
   Application::info().resourcesPath = saved;
   Resources::ClearCache();
+}
+
+TEST(SkeletonComponents, TheUiSkeletonIsAGraphicTheCanvasRebuildsEachFrame) {
+  testkit::TestEngine test(0.25);
+  auto* root = GameObject::Create("UIRoot", true);
+  root->AddComponent<Canvas>();
+  auto* go = GameObject::Create("hero", true);
+  go->transform()->SetParent(root->transform(), false);
+  go->SetActive(false);
+  auto* graphic = go->AddComponent<SkeletonGraphic>();
+  graphic->skeletonDataAsset = skeltest::TwoBones();
+  go->SetActive(true);
+  graphic->SetColor({1, 1, 1, 0.5f});
+  test.Step();
+  EXPECT_EQ(graphic->mesh().currentVertCount(), 4);  // one region
+  EXPECT_EQ(graphic->mesh().currentIndexCount(), 6);
+  EXPECT_EQ(graphic->mesh().vertices()[0].color.a, 128);  // tinted by the graphic's colour
+  EXPECT_EQ(graphic->mainTexture(), graphic->skeleton()->slots()[0].attachment->sprite->texture());
+  graphic->state()->SetAnimation(0, "wave", false);
+  test.Step(5);  // past 1 s the hand is hidden
+  EXPECT_EQ(graphic->mesh().currentVertCount(), 0);
 }
 
 TEST(SkeletonAsset, TheDemoHeroReadsWithItsAtlasAndPlays) {
