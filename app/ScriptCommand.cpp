@@ -10,6 +10,7 @@
 #include "app/ConsoleLua.h"
 #include "app/FrameLoop.h"
 #include "app/HostOptions.h"
+#include "app/InputScript.h"
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "startup/HostSetup.h"
@@ -22,6 +23,7 @@ struct ScriptOptions {
   std::string file;
   long frames = 0;
   double timeout = 60;
+  std::string input;  // events to feed at given frames
 };
 
 int RunScriptFile(const ScriptOptions& options) {
@@ -31,6 +33,20 @@ int RunScriptFile(const ScriptOptions& options) {
     return 2;
   }
   engine::Bytes code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  InputScript events;
+  if (!options.input.empty()) {
+    std::ifstream feed(options.input);
+    if (!feed) {
+      std::fprintf(stderr, "redoubt script: cannot read %s\n", options.input.c_str());
+      return 2;
+    }
+    try {
+      events = InputScript::Parse(feed);
+    } catch (const std::invalid_argument& e) {
+      std::fprintf(stderr, "redoubt script: %s: %s\n", options.input.c_str(), e.what());
+      return 2;
+    }
+  }
   options.host.Apply();
   redoubt::InstallHost();
   engine::Engine engine;
@@ -45,7 +61,11 @@ int RunScriptFile(const ScriptOptions& options) {
   FrameLoopLimits limits;
   if (options.frames > 0) limits.frames = options.frames;
   limits.seconds = options.timeout;
-  limits.stop = [&] { return failed; };
+  events.FeedFrame(1, engine.input());
+  limits.stop = [&] {
+    events.FeedFrame(engine.time().frameCount + 1, engine.input());
+    return failed;
+  };
   FrameLoopResult result = RunFrames(engine, limits);
   if (failed) return 1;
   if (result.quitCode) return *result.quitCode;
@@ -64,6 +84,7 @@ void AddScriptCommand(CLI::App& app, Action& run) {
   options->host.AddTo(*cmd);
   cmd->add_option("--frames", options->frames, "Stop after this many frames (exit code 0)");
   cmd->add_option("--timeout", options->timeout, "Give up after this many seconds (exit code 124)");
+  cmd->add_option("--input", options->input, "Feed the input events of this file at their frames (see app/InputScript.h)");
   cmd->callback([&run, options] { run = [options] { return RunScriptFile(*options); }; });
 }
 

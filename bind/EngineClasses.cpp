@@ -19,7 +19,13 @@
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/input/PointerEventData.h"
+#include "engine/input/Collider.h"
 #include "engine/input/RectTransformUtility.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Toggle.h"
 #include "engine/Log.h"
 #include "engine/Material.h"
 #include "engine/ObjectTemplate.h"
@@ -76,7 +82,10 @@ const engine::ClassList& EngineClasses() {
       SkeletonData, TrackEntry, SkeletonAnimation, SkeletonGraphic, BoneFollower,
       Graphic, Image, Canvas, CanvasScaler, CanvasGroup, RectOffset, LayoutElement, LayoutGroup, HorizontalOrVerticalLayoutGroup,
       HorizontalLayoutGroup, VerticalLayoutGroup, GridLayoutGroup, LayoutRebuilder, AnimationCurve, Font, Text, MeshBuilder,
-      PointerEventData, AudioClip, AudioSource, Touch, RaycastResult, RectTransformUtility>(
+      PointerEventData, AudioClip, AudioSource, Touch, RaycastResult, RectTransformUtility,
+      Selectable, Button, Toggle, ToggleGroup, Slider, Dropdown, InputField, ScrollRect, ColorBlock, OptionData,
+      ButtonClickedEvent, ToggleEvent, SliderEvent, DropdownEvent, InputFieldEvent, ScrollRectEvent, Collider,
+      BoxCollider, SphereCollider>(
       "engine",
       {DeclareEnum<KeyCode>("KeyCode", {{"None", KeyCode::None},
                                         {"Backspace", KeyCode::Backspace},

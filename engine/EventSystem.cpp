@@ -20,7 +20,7 @@ bool IsAncestorOrSelf(const GameObject* ancestor, const GameObject* go) {
 PointerEventData& EventSystem::Data(int pointerId) {
   for (auto& p : pointers_)
     if (p->pointerId == pointerId) return *p;
-  auto& p = pointers_.emplace_back(std::make_unique<PointerEventData>());
+  auto& p = pointers_.emplace_back(std::make_shared<PointerEventData>());
   p->pointerId = pointerId;
   p->hovered.reserve(8);
   return *p;

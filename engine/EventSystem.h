@@ -65,7 +65,7 @@ class EventSystem : public Component {
   void ProcessDrag(PointerEventData& d);
   void EnterExit(PointerEventData& d, GameObject* enter);
 
-  std::vector<std::unique_ptr<PointerEventData>> pointers_;
+  std::vector<std::shared_ptr<PointerEventData>> pointers_;
   std::vector<RaycastResult> hits_;
 };
 

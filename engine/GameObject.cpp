@@ -31,6 +31,13 @@ GameObject* GameObject::Create(std::string name, bool rect) {
   return go;
 }
 
+GameObject* GameObject::Create(std::string name, const ClassInfo* cls) {
+  bool rect = cls == &RectTransform::StaticClass();
+  GameObject* go = Create(std::move(name), rect);
+  if (cls && !rect) go->AddComponent(*cls);
+  return go;
+}
+
 GameObject* GameObject::Find(std::string_view name) {
   Engine* engine = Engine::TryCurrent();
   if (!engine) return nullptr;

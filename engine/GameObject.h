@@ -28,6 +28,7 @@ class GameObject : public Object {
     d.template method<&Self::SetActive>("SetActive");
     d.template function<&Self::Find>("Find");
     d.template constructor<std::string>();
+    d.template constructor<std::string, const ClassInfo*>();
     d.template method<static_cast<Component* (GameObject::*)(const ClassInfo&)>(&Self::AddComponent)>("AddComponent");
     d.template method<static_cast<Component* (GameObject::*)(const ClassInfo&) const>(&Self::GetComponent)>("GetComponent");
     d.template method<static_cast<std::vector<Component*> (GameObject::*)(const ClassInfo&) const>(&Self::GetComponents)>(
@@ -38,6 +39,8 @@ class GameObject : public Object {
 
   // A new active root object in the active scene. `rect` gives it a RectTransform.
   static GameObject* Create(std::string name, bool rect = false);
+  // A new object with a component of `cls` (RectTransform: the object's transform is one).
+  static GameObject* Create(std::string name, const ClassInfo* cls);
   // The first object active in the hierarchy with this name; a path "a/b" walks children from a root.
   static GameObject* Find(std::string_view name);
 

@@ -106,6 +106,8 @@ void Input::BeginFrame(double now) {
     }
   }
   applying_.clear();
+  text_.clear();
+  std::swap(text_, pendingText_);
 }
 
 Touch Input::GetTouch(int index) const {

@@ -11,6 +11,8 @@
 #pragma once
 
 #include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/ClassDecl.h"
@@ -72,6 +74,8 @@ class Input {
   void FeedTouch(int fingerId, TouchPhase phase, Vector2 position, float pressure = 1) {
     pending_.push_back({Event::Touch, fingerId, phase == TouchPhase::Began, position, pressure, phase});
   }
+  // Text typed (UTF-8), as the window's text input reports it.
+  void FeedText(std::string_view text) { pendingText_.append(text); }
   void SetTouchPressureSupported(bool supported) { pressureSupported_ = supported; }
   void SetMaximumPossiblePressure(float maximum) { maximumPressure_ = maximum; }
   bool simulateMouseWithTouches = true;
@@ -86,6 +90,8 @@ class Input {
   bool GetMouseButtonDown(int button) const { return InRange(button) && mouseDown_[button]; }
   bool GetMouseButtonUp(int button) const { return InRange(button) && mouseUp_[button]; }
   Vector2 mousePosition() const { return mouse_; }
+  // The text typed since the last frame.
+  const std::string& inputString() const { return text_; }
   Vector2 mouseDelta() const { return mouse_ - lastMouse_; }
   // Whether the mouse state last came from a finger (touch emulation) rather than a real mouse.
   bool mouseFromTouches() const { return mouseEmulated_; }
@@ -122,6 +128,7 @@ class Input {
   void SetKey(KeyCode key, bool down);
 
   std::vector<Event> pending_, applying_;
+  std::string pendingText_, text_;
   std::set<KeyCode> held_, pressed_, released_;
   bool mouseHeld_[kMouseButtons] = {}, mouseDown_[kMouseButtons] = {}, mouseUp_[kMouseButtons] = {};
   Vector2 mouse_, lastMouse_;

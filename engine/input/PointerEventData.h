@@ -4,6 +4,9 @@
 // it by interface on the object a raycast hit, or on the nearest ancestor that has one.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "engine/Camera.h"
 #include "engine/ClassDecl.h"
 #include "engine/GameObject.h"
@@ -42,7 +45,7 @@ struct RaycastResult {
 // The state of one pointer (the mouse, or one finger) as handlers see it. The event system owns one
 // per pointer and hands the same object to every event of that pointer; scripts read it and may pass
 // it on to another handler (a scroll view a nested item does not want to drag).
-class PointerEventData {
+class PointerEventData : public std::enable_shared_from_this<PointerEventData> {
   REDOUBT_PLAIN_CLASS(PointerEventData)
  public:
   template <class D>
@@ -91,6 +94,13 @@ class PointerEventData {
   Weak<Camera> pressCamera, enterCamera;
   std::vector<Weak<GameObject>> hovered;  // pointerEnter and its ancestors that got the enter event
 };
+
+// The event as scripts get it: the event system's own object (so a script sees and may change
+// what later handlers see), or a copy of one made elsewhere.
+inline std::shared_ptr<PointerEventData> SharedEventData(PointerEventData& e) {
+  if (auto shared = e.weak_from_this().lock()) return shared;
+  return std::make_shared<PointerEventData>(e);
+}
 
 struct IEventSystemHandler {
   virtual ~IEventSystemHandler() = default;

@@ -6,12 +6,21 @@
 #include "ui/layout/ReferHashMap.h"
 #include "ui/layout/SetRendererQueue.h"
 #include "ui/layout/VariedChildren.h"
+#include "ui/layout/DragHandler.h"
+#include "ui/layout/EDDragHandler.h"
+#include "ui/layout/GestureRecognizer.h"
+#include "ui/layout/InputBlockCD.h"
+#include "ui/layout/ModelClickHandler.h"
+#include "ui/layout/PointerHandler.h"
+#include "ui/layout/TGUICHittest.h"
 
 namespace redoubt {
 
 const engine::ClassList& UiLayoutClasses() {
   static const engine::ClassList list = bind::ClassListOf<NotchAdjust, ReferGameObjects, ReferHashMap, ReferHashMapKeyValue, VariedChildren,
-                                                         SetRendererQueue, MaterialSwitcher>("ui/layout");
+                                                         SetRendererQueue, MaterialSwitcher, OnLongClickEvent, PointerHandler, DragHandler,
+                                                         EDDragHandler, EDDragReceiver, GestureRecognizer, InputBlockCD,
+                                                         MouseEvent, ModelClickHandler, TGUICHittest>("ui/layout");
   return list;
 }
 
