@@ -17,7 +17,11 @@
 #include "platform/NativeExtensionPlugin.h"
 #include "platform/SdkStandIns.h"
 #include "platform/TovrimaSDK.h"
+#include "platform/TovrimaSDK_Adjust.h"
 #include "platform/TovrimaSDK_AppLovinMAX.h"
+#include "platform/TovrimaSDK_Bugly.h"
+#include "platform/TovrimaSDK_LocalNotification.h"
+#include "platform/VibrationController.h"
 #include "platform/TovrimaSDKAutoInitSteps.h"
 #include "platform/TovrimaSDKUI.h"
 #include "platform/TovrimaUserCenter.h"
@@ -72,7 +76,8 @@ namespace redoubt {
 const engine::ClassList& PlatformClasses() {
   static const engine::ClassList list =
       bind::ClassListOf<AndroidDevTools, LoginResultData, MediaPlayerLuaInterface, NativeCommandReceiver, NativeExtensionBase,
-                        NativeExtension, NativeExtensionPlugin, TovrimaSDK_AppLovinMAX, TovrimaSDK_AppLovinMax_VideoNative, TovrimaSDK, TovrimaSDKUI, TovrimaUserCenter,
+                        NativeExtension, NativeExtensionPlugin, TovrimaSDK_AppLovinMAX, TovrimaSDK_AppLovinMax_VideoNative, TovrimaSDK_Adjust, TovrimaSDK_Bugly,
+                        BuglyHelper, DateTime, TovrimaSDK_LocalNotification, TovrimaSDK_LocalNotificationV2, VibrationController, TovrimaSDK, TovrimaSDKUI, TovrimaUserCenter,
                         TovrimaSDKAutoInit, TovrimaSDK_AdjustAutoInit, TovrimaSDK_AppLovinMAXAutoInit, TovrimaSDK_BuglyAutoInit,
                         TovrimaSDK_FaceBookAutoInit, TovrimaSDK_GooglePlayAutoInit, TovrimaSDK_GooglePlayPayAutoInit,
                         TovrimaSDK_RuzLoginAutoInit, CameraShot, ZXingQRCodeTool>(

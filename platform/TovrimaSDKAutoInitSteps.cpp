@@ -1,31 +1,36 @@
 #include "platform/TovrimaSDKAutoInitSteps.h"
 
-#include "engine/Settings.h"
 #include "platform/SdkStandIns.h"
+#include "platform/TovrimaSDK_Adjust.h"
 #include "platform/TovrimaSDK_AppLovinMAX.h"
+#include "platform/TovrimaSDK_Bugly.h"
 
 namespace redoubt {
 
 void TovrimaSDK_AdjustAutoInit::DoInit(std::function<void()> finish) {
+  TovrimaSDK_Adjust* adjust = TovrimaSDK_Adjust::instance();
   if (!isAutoActive) {
-    AttributionStandIn::HoldForManualStart(ANDROID_APP_TOKEN, IOS_APP_TOKEN);
+    auto kept = std::make_shared<TovrimaSDK_AdjustAutoInit>();
+    kept->ANDROID_APP_TOKEN = ANDROID_APP_TOKEN;
+    kept->IOS_APP_TOKEN = IOS_APP_TOKEN;
+    kept->PURCHASE_ENV = PURCHASE_ENV;
+    adjust->PreInit(std::move(kept));
     finish();
     return;
   }
-  AttributionStandIn::Start(ANDROID_APP_TOKEN);
+  adjust->InitAdjust(ANDROID_APP_TOKEN);
   finish();
-  AttributionStandIn::MarkStarted();
+  adjust->isInit = true;
   PURCHASE_ENV = AdjustEnvironment::Production;
-  AttributionStandIn::StartPurchaseVerification(ANDROID_APP_TOKEN, PURCHASE_ENV == AdjustEnvironment::Production);
+  adjust->InitPurchase(ANDROID_APP_TOKEN, static_cast<int>(PURCHASE_ENV));
 }
 
 void TovrimaSDK_AppLovinMAXAutoInit::DoInit(std::function<void()> finish) { TovrimaSDK_AppLovinMAX::instance()->Init(std::move(finish)); }
 
 void TovrimaSDK_BuglyAutoInit::DoInit(std::function<void()> finish) {
   std::string appId = androidID;
-  if (appId.empty() && engine::Settings::HasCurrent() && engine::Settings::Current().Has("bugly_app_id_android"))
-    appId = engine::Settings::Current().Text("bugly_app_id_android");
-  CrashReportStandIn::Start(appId);
+  if (appId.empty()) appId = BuglyHelper::BuglyAppIDForAndroid();
+  BuglyHelper::Init(appId);
   finish();
 }
 

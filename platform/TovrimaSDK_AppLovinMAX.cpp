@@ -4,6 +4,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "platform/OnFrameLoop.h"
 #include "platform/sim/SimulatedAdNetwork.h"
 #include "startup/OrvelDispatcher.h"
 #include "startup/SingtonMng.h"
@@ -12,17 +13,6 @@ namespace redoubt {
 namespace {
 
 using Self = TovrimaSDK_AppLovinMAX;
-
-// A network event handler that runs `handle` on the frame loop with copies of the event's values,
-// unless the wrapper is gone by then.
-template <class F>
-auto OnFrameLoop(std::weak_ptr<Self*> self, F handle) {
-  return [self, handle](const auto&... args) {
-    OrvelDispatcher::PostTask([self, handle, ... values = args] {
-      if (auto wrapper = self.lock()) handle(**wrapper, values...);
-    });
-  };
-}
 
 sim::AdKind KindOf(TovrimaSDK_AppLovinMAXVideoType type) {
   switch (type) {

@@ -15,7 +15,11 @@
 #include "startup/HostSetup.h"
 #include "startup/SingtonMng.h"
 #include "platform/TovrimaSDK_AppLovinMAX.h"
+#include "platform/TovrimaSDK_Adjust.h"
 #include "platform/sim/SimulatedAdNetwork.h"
+#include "platform/sim/SimulatedAttribution.h"
+#include "platform/sim/SimulatedDevice.h"
+#include "engine/GameObject.h"
 #include "tests/platform/RecordingAndroidSide.h"
 #include "tests/testkit/TestKit.h"
 
@@ -94,7 +98,8 @@ TEST_F(SdkStartupTest, StepsStartByAscendingOrder) {
   TovrimaSDKAutoInit::Init(finish);
   EXPECT_EQ(StartedSteps(), (Strings{"social (TovrimaSDK_FaceBookAutoInit)", "login (TovrimaSDK_RuzLoginAutoInit)",
                                      "crash (TovrimaSDK_BuglyAutoInit)"}));
-  EXPECT_EQ(SdkStandIns::Record(), (Strings{"facebook start", "crash reports start bugly-1"}));
+  EXPECT_EQ(SdkStandIns::Record(), (Strings{"facebook start"}));
+  EXPECT_EQ(sim::SimulatedCrashReports::Current().appId, "bugly-1");
   EXPECT_EQ(finished, 1);
 }
 
@@ -113,25 +118,31 @@ TEST_F(SdkStartupTest, FinishRunsOnceAfterTheAdNetworkReportsLast) {
 }
 
 TEST_F(SdkStartupTest, AttributionStartsItselfOnlyWhenAskedTo) {
-  Step("adjust.asset", "TovrimaSDK_AdjustAutoInit", R"({"ANDROID_APP_TOKEN": "tok", "isAutoActive": true})");
-  size_t recordAtFinish = 0;
-  TovrimaSDKAutoInit::Init([&] { recordAtFinish = SdkStandIns::Record().size(); });
-  EXPECT_EQ(recordAtFinish, 1u) << "ready as soon as attribution has started";
-  EXPECT_EQ(SdkStandIns::Record(),
-            (Strings{"attribution start tok", "attribution started", "purchase verification tok production"}));
-
-  SdkStandIns::Record().clear();
+  auto& service = sim::SimulatedAttribution::Current();
+  TovrimaSDK_Adjust* adjust = TovrimaSDK_Adjust::instance();
   Step("adjust.asset", "TovrimaSDK_AdjustAutoInit", R"({"ANDROID_APP_TOKEN": "tok", "isAutoActive": false})");
   TovrimaSDKAutoInit::Init(finish);
-  EXPECT_EQ(SdkStandIns::Record(), (Strings{"attribution held tok"}));
   EXPECT_EQ(finished, 1);
+  EXPECT_TRUE(service.Calls().empty()) << "held for the scripts";
+  EXPECT_FALSE(adjust->isInit);
+  adjust->InitManual();
+  EXPECT_EQ(service.Calls(), (Strings{"start tok production", "verification tok production"}));
+  EXPECT_TRUE(adjust->isInit);
+
+  Step("adjust.asset", "TovrimaSDK_AdjustAutoInit", R"({"ANDROID_APP_TOKEN": "tok2", "isAutoActive": true})");
+  size_t callsAtFinish = 0;
+  TovrimaSDKAutoInit::Init([&] { callsAtFinish = service.Calls().size(); });
+  EXPECT_EQ(callsAtFinish, 3u) << "ready as soon as attribution has started";
+  EXPECT_EQ(service.Calls().back(), "verification tok2 production");
+  EXPECT_NE(engine::GameObject::Find("Adjust"), nullptr);
 }
 
 TEST_F(SdkStartupTest, CrashReportsFallBackToTheSettingsId) {
   testkit::UseDevSettings();
   Step("crash.asset", "TovrimaSDK_BuglyAutoInit", R"({})");
   TovrimaSDKAutoInit::Init(finish);
-  EXPECT_EQ(SdkStandIns::Record(), (Strings{"crash reports start " + engine::Settings::Current().Text("bugly_app_id_android")}));
+  EXPECT_EQ(sim::SimulatedCrashReports::Current().appId, engine::Settings::Current().Text("bugly_app_id_android"));
+  EXPECT_FALSE(sim::SimulatedCrashReports::Current().appId.empty());
 }
 
 TEST_F(SdkStartupTest, BrokenAssetsAreReportedAndSkipped) {
