@@ -15,9 +15,11 @@ const char* EnvironmentName(int environment) { return environment == 1 ? "produc
 
 TovrimaSDK_Adjust* TovrimaSDK_Adjust::instance() { return SingtonMng::GetMonoDontDestroy<TovrimaSDK_Adjust>(); }
 
+void TovrimaSDK_Adjust::OnDestroy() { LiveWrapper<TovrimaSDK_Adjust>::Unbind(this); }
+
 void TovrimaSDK_Adjust::SingtonInit() {
   gameObject()->SetName(receiver);
-  self_ = std::make_shared<TovrimaSDK_Adjust*>(this);
+  number_ = LiveWrapper<TovrimaSDK_Adjust>::Bind(this);
 }
 
 void TovrimaSDK_Adjust::InitManual() {
@@ -48,7 +50,7 @@ void TovrimaSDK_Adjust::ReportPurchaseAndroid(const std::string& sku, const std:
   if (!isInit) return;
   engine::Log::Info("ReportPurchaseAndroid " + sku + " " + orderID);
   sim::SimulatedAttribution::Current().VerifyAndroid(
-      sku, itemToken, "", OnFrameLoop(std::weak_ptr(self_), [eventToken, orderID, amount, currency](TovrimaSDK_Adjust& a, const std::string& state) {
+      sku, itemToken, "", OnFrameLoop<TovrimaSDK_Adjust>(number_, [eventToken, orderID, amount, currency](TovrimaSDK_Adjust& a, const std::string& state) {
         a.OnVerified(state, eventToken, orderID, amount, currency);
       }));
 }
@@ -58,7 +60,7 @@ void TovrimaSDK_Adjust::ReportPurchaseiOS(const std::string& sku, const std::str
   if (!isInit) return;
   engine::Log::Info("ReportPurchaseiOS " + sku + " " + orderID);
   sim::SimulatedAttribution::Current().VerifyIos(
-      receipt, orderID, sku, OnFrameLoop(std::weak_ptr(self_), [eventToken, orderID, amount, currency](TovrimaSDK_Adjust& a, const std::string& state) {
+      receipt, orderID, sku, OnFrameLoop<TovrimaSDK_Adjust>(number_, [eventToken, orderID, amount, currency](TovrimaSDK_Adjust& a, const std::string& state) {
         a.OnVerified(state, eventToken, orderID, amount, currency);
       }));
 }

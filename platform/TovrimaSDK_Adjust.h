@@ -3,6 +3,7 @@
 // service and nowhere else (never to the log).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -56,12 +57,12 @@ class TovrimaSDK_Adjust : public engine::Component, public ISington {
   void Report(const std::string& param);
 
   void SingtonInit() override;
-  void OnDestroy() override { self_.reset(); }
+  void OnDestroy() override;
 
  private:
   void OnVerified(const std::string& state, const std::string& eventToken, const std::string& orderID, double amount,
                   const std::string& currency);
-  std::shared_ptr<TovrimaSDK_Adjust*> self_;
+  uint64_t number_ = 0;  // for answers from the service's thread
 };
 
 }  // namespace redoubt

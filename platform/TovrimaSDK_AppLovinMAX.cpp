@@ -42,11 +42,11 @@ TovrimaSDK_AppLovinMAX* TovrimaSDK_AppLovinMAX::instance() { return SingtonMng::
 
 void TovrimaSDK_AppLovinMAX::SingtonInit() {
   gameObject()->SetName(receiver);
-  self_ = std::make_shared<Self*>(this);
+  number_ = LiveWrapper<Self>::Bind(this);
 }
 
 void TovrimaSDK_AppLovinMAX::OnDestroy() {
-  self_.reset();
+  LiveWrapper<Self>::Unbind(this);
   if (destroyListener_ >= 0) SingtonMng::RemoveOnSingtonMngDestroy(destroyListener_);
 }
 
@@ -58,26 +58,26 @@ void TovrimaSDK_AppLovinMAX::Init(std::function<void()> finish) {
   finish_ = std::move(finish);  // the latest start's finish is the one that runs
   if (starting_) return;
   starting_ = true;
-  std::weak_ptr<Self*> self = self_;
-  destroyListener_ = SingtonMng::AddOnSingtonMngDestroy([self] {
-    if (auto wrapper = self.lock()) (*wrapper)->videoMap.clear();
+  const uint64_t number = number_;
+  destroyListener_ = SingtonMng::AddOnSingtonMngDestroy([number] {
+    if (Self* wrapper = LiveWrapper<Self>::Find(number)) wrapper->videoMap.clear();
   });
   // The network may report ready on any of its threads.
-  sim::SimulatedAdNetwork::Current().Initialize(OnFrameLoop(self, [](Self& s) { s.OnInitialised(); }));
+  sim::SimulatedAdNetwork::Current().Initialize(OnFrameLoop<Self>(number, [](Self& s) { s.OnInitialised(); }));
 }
 
 void TovrimaSDK_AppLovinMAX::OnInitialised() {
   adSDKInitComplete = true;
-  std::weak_ptr<Self*> self = self_;
+  const uint64_t self = number_;
   sim::AdEvents events;
-  events.loaded = OnFrameLoop(self, std::mem_fn(&Self::OnAdLoadEvent));
-  events.loadFailed = OnFrameLoop(self, std::mem_fn(&Self::OnAdLoadFailedEvent));
-  events.displayFailed = OnFrameLoop(self, std::mem_fn(&Self::OnAdFailedToDisplayEvent));
-  events.displayed = OnFrameLoop(self, std::mem_fn(&Self::OnAdDisplayedEvent));
-  events.clicked = OnFrameLoop(self, std::mem_fn(&Self::OnAdClickedEvent));
-  events.hidden = OnFrameLoop(self, std::mem_fn(&Self::OnAdHiddenEvent));
-  events.revenuePaid = OnFrameLoop(self, std::mem_fn(&Self::OnAdRevenuePaidEvent));
-  events.rewarded = OnFrameLoop(self, std::mem_fn(&Self::OnAdReceivedRewardEvent));
+  events.loaded = OnFrameLoop<Self>(self, std::mem_fn(&Self::OnAdLoadEvent));
+  events.loadFailed = OnFrameLoop<Self>(self, std::mem_fn(&Self::OnAdLoadFailedEvent));
+  events.displayFailed = OnFrameLoop<Self>(self, std::mem_fn(&Self::OnAdFailedToDisplayEvent));
+  events.displayed = OnFrameLoop<Self>(self, std::mem_fn(&Self::OnAdDisplayedEvent));
+  events.clicked = OnFrameLoop<Self>(self, std::mem_fn(&Self::OnAdClickedEvent));
+  events.hidden = OnFrameLoop<Self>(self, std::mem_fn(&Self::OnAdHiddenEvent));
+  events.revenuePaid = OnFrameLoop<Self>(self, std::mem_fn(&Self::OnAdRevenuePaidEvent));
+  events.rewarded = OnFrameLoop<Self>(self, std::mem_fn(&Self::OnAdReceivedRewardEvent));
   sim::SimulatedAdNetwork::Current().Subscribe(std::move(events));
   if (auto finish = std::move(finish_)) {
     finish_ = nullptr;

@@ -3,6 +3,7 @@
 // the unit map or reaches a script, so the map is frame-loop only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -119,8 +120,7 @@ class TovrimaSDK_AppLovinMAX : public engine::Component, public ISington {
   void PlayEvent(const std::string& id, const std::string& event);
   void OnInitialised();
 
-  // Read by the network's threads through weak copies: null once this wrapper is gone.
-  std::shared_ptr<TovrimaSDK_AppLovinMAX*> self_;
+  uint64_t number_ = 0;  // this wrapper's number for reports from the network's threads
   std::function<void()> finish_;
   bool starting_ = false;
   int destroyListener_ = -1;
