@@ -96,11 +96,13 @@ class PointerScene {
   }
   std::vector<std::string> Take() { return std::exchange(log, {}); }
 
+  // Declared before the engine so that it outlives it: tearing the engine down disables the event
+  // system, which still sends exits to the handlers that log here.
+  std::vector<std::string> log;
   testkit::TestEngine te;
   EventSystem* system = nullptr;
   GameObject* canvasObject = nullptr;
   Canvas* canvas = nullptr;
-  std::vector<std::string> log;
 };
 
 }  // namespace inputtest
