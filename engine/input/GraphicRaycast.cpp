@@ -42,9 +42,12 @@ struct GraphicRaycast::Walk {
   int depth = 0;
   std::vector<RaycastResult>& out;
 
-  void Visit(Transform& t, bool blocks) {
+  // `parentToWorld` is the parent's local-to-world matrix, carried down so that each level costs
+  // one product instead of a walk to the root.
+  void Visit(Transform& t, bool blocks, const Matrix4x4& parentToWorld) {
     GameObject& go = *t.gameObject();
     if (!go.activeInHierarchy()) return;
+    Matrix4x4 toWorld = parentToWorld * Matrix4x4::TRS(t.localPosition(), t.localRotation(), t.localScale());
     Graphic* graphic = nullptr;
     for (const auto& comp : go.components()) {
       Component* c = comp.get();
@@ -59,22 +62,21 @@ struct GraphicRaycast::Walk {
     }
     if (graphic) {
       ++depth;
-      if (blocks && graphic->raycastTarget) Test(*graphic);
+      if (blocks && graphic->raycastTarget) Test(*graphic, toWorld);
     }
-    for (Transform* child : t.children()) Visit(*child, blocks);
+    for (Transform* child : t.children()) Visit(*child, blocks, toWorld);
   }
 
-  void Test(Graphic& g) {
+  void Test(Graphic& g, const Matrix4x4& toWorld) {
     Vector2 local;
-    Transform& t = *g.transform();
-    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(t, screen, camera, local)) return;
+    if (!RectTransformUtility::ScreenPointToLocalPointInSpace(toWorld, screen, camera, local)) return;
     RectTransform* rt = g.rectTransform();
     if (!rt || !rt->rect().Contains(local)) return;
     if (!FiltersAccept(g.gameObject(), screen, camera)) return;
     RaycastResult& r = out.emplace_back();
     r.gameObject = g.gameObject();
     r.camera = camera;
-    r.worldPosition = t.TransformPoint(local);
+    r.worldPosition = toWorld.MultiplyPoint(local);
     r.distance = camera ? (r.worldPosition - camera->transform()->position()).magnitude() : 0;
     r.sortingOrder = sortingOrder;
     r.depth = depth;
@@ -104,7 +106,8 @@ void GraphicRaycast::Raycast(Vector2 screen, std::vector<RaycastResult>& out) {
     Camera* camera = root && root->renderMode() != RenderMode::ScreenSpaceOverlay ? root->worldCamera.get() : nullptr;
     int overlay = camera ? 0 : 1;
     Walk walk{canvas, camera, screen, overlay, canvas->sortingOrder(), static_cast<int>(i), 0, out, keys};
-    walk.Visit(*canvas->transform(), true);
+    Transform* parentTransform = canvas->transform()->parent();
+    walk.Visit(*canvas->transform(), true, parentTransform ? parentTransform->localToWorldMatrix() : Matrix4x4{});
   }
   if (out.size() < 2) return;
   // Sort indices by key, topmost first, then permute in place (no allocation once warm).

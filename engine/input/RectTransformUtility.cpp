@@ -10,9 +10,15 @@ constexpr float kOverlayRayStart = -10000;  // an overlay ray starts well in fro
 
 bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const Transform& rect, Vector2 screen,
                                                               const Camera* camera, Vector2& local) {
+  return ScreenPointToLocalPointInSpace(rect.localToWorldMatrix(), screen, camera, local);
+}
+
+bool RectTransformUtility::ScreenPointToLocalPointInSpace(const Matrix4x4& localToWorld, Vector2 screen, const Camera* camera,
+                                                   Vector2& local) {
   Ray ray = camera ? camera->ScreenPointToRay(screen) : Ray{{screen.x, screen.y, kOverlayRayStart}, {0, 0, 1}};
   // Into the rect's space, where its plane is z = 0. One matrix for both points.
-  Matrix4x4 toLocal = rect.worldToLocalMatrix();
+  Matrix4x4 toLocal;
+  if (!localToWorld.InverseAffine(toLocal)) return false;  // a flattened rect is met nowhere
   Vector3 o = toLocal.MultiplyPoint(ray.origin);
   Vector3 d = toLocal.MultiplyPoint(ray.origin + ray.direction) - o;
   if (std::fabs(d.z) <= 1e-6f * d.magnitude()) return false;  // parallel to the plane

@@ -27,6 +27,8 @@ class RectTransformUtility {
   // ray runs parallel to the rect's plane or it lies behind the camera.
   static bool ScreenPointToLocalPointInRectangle(const Transform& rect, Vector2 screen, const Camera* camera,
                                                  Vector2& local);
+  // The same for a space given by its local-to-world matrix.
+  static bool ScreenPointToLocalPointInSpace(const Matrix4x4& localToWorld, Vector2 screen, const Camera* camera, Vector2& local);
   static std::optional<Vector2> ScreenPointToLocalPoint(RectTransform* rect, Vector2 screen, Camera* camera);
   static std::optional<Vector3> ScreenPointToWorldPoint(RectTransform* rect, Vector2 screen, Camera* camera);
   static bool RectangleContainsScreenPoint(RectTransform* rect, Vector2 screen, Camera* camera);

@@ -1,10 +1,17 @@
 // The kit's pointer components driven by injected input: long clicks, drag callbacks, the
-// quadrilateral hit area and the idle timer.
+// quadrilateral hit area, the idle timer, drag arbitration, the edge swipe and taps on models.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "engine/input/Collider.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "tests/engine/input/PointerTestScene.h"
 #include "ui/layout/DragHandler.h"
+#include "ui/layout/EDDragHandler.h"
+#include "ui/layout/GestureRecognizer.h"
+#include "ui/layout/ModelClickHandler.h"
 #include "ui/layout/InputBlockCD.h"
 #include "ui/layout/PointerHandler.h"
 #include "ui/layout/TGUICHittest.h"
@@ -132,4 +139,122 @@ TEST(IdleTimer, FiresAfterItsTimeWithoutPressesAndPressesRestartIt) {
   cd->stopCD();
   s.te.Step(60);
   EXPECT_EQ(fired, 1);
+}
+
+TEST(DragArbitration, AnItemThatDoesNotAcceptAVerticalDragLetsTheListScroll) {
+  PointerScene s;
+  GameObject* list = s.Box("list", {400, 300}, {300, 300}, nullptr, false);
+  list->AddComponent<redoubt::EDDragReceiver>();
+  auto* scroll = list->AddComponent<engine::ScrollRect>();
+  GameObject* content = s.Box("content", {400, 150}, {300, 600}, list, false);
+  scroll->content = content->rectTransform();
+  scroll->inertia = false;
+  GameObject* item = s.Box("item", {400, 300}, {280, 60}, content, false);
+  auto* h = item->AddComponent<redoubt::EDDragHandler>();
+  std::vector<std::string> got;
+  h->SetOnBeginDrag([&](std::shared_ptr<PointerEventData>, Vector2 dir) {
+    if (std::fabs(dir.x) > std::fabs(dir.y)) h->AcceptDrag();
+    got.push_back(std::fabs(dir.x) > std::fabs(dir.y) ? "item takes" : "item passes");
+  });
+  h->SetOnDrag([&](std::shared_ptr<PointerEventData>) { got.push_back("item drags"); });
+  s.te.Step();
+  EXPECT_EQ(h->receiver.get(), list->GetComponent<redoubt::EDDragReceiver>());
+  float y0 = content->rectTransform()->anchoredPosition().y;
+  s.Press({400, 300});
+  s.Mouse({400, 320});
+  s.Mouse({400, 360});
+  s.Release({400, 360});
+  EXPECT_GT(content->rectTransform()->anchoredPosition().y, y0);  // the list scrolled
+  float y1 = content->rectTransform()->anchoredPosition().y;
+  s.Press({400, 340});  // the item moved up with the list
+  s.Mouse({430, 342});
+  s.Release({430, 342});
+  EXPECT_EQ(content->rectTransform()->anchoredPosition().y, y1);  // the item took this one
+  EXPECT_EQ(got, (std::vector<std::string>{"item passes", "item takes", "item drags"}));
+}
+
+TEST(EdgeSwipe, GrabsOnlyNearTheLeftEdgeFollowsTheFingerInCanvasUnitsAndClosesOnAFlick) {
+  struct Case {
+    const char* name;
+    float pressX;       // screen pixels
+    float dragTo;       // screen pixels, in steps of 10
+    float releaseStep;  // how far the pointer moves in the release frame
+    bool closes;
+    bool checkFollow;  // the view stays under the finger while it drags
+  };
+  const std::vector<Case> cases = {
+      {"starting at 20 % of the width is ignored", 0.2f * 1500, 0.2f * 1500 + 300, 10, false, false},
+      {"a slow short pull slides back", 30, 300, 2, false, true},
+      {"past half way closes", 30, 1000, 2, true, false},
+      {"a quick flick closes even short of half way", 30, 300, 20, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PointerScene s;
+    Screen::SetSize(1500, 600);  // twice the 750-unit design width
+    s.te.Step();
+    auto* scaler = s.canvasObject->AddComponent<CanvasScaler>();
+    scaler->uiScaleMode = CanvasScaler::ScaleWithScreenSize;
+    scaler->referenceResolution = {750, 300};
+    s.te.Step();
+    ASSERT_FLOAT_EQ(s.canvas->scaleFactor(), 2);
+    GameObject* back = GameObject::Create("back", true);
+    back->transform()->SetParent(s.canvasObject->transform(), false);
+    GameObject* view = GameObject::Create("view", true);
+    view->transform()->SetParent(s.canvasObject->transform(), false);
+    view->rectTransform()->SetSizeDelta({750, 300});
+    view->AddComponent<Image>();
+    auto* g = view->AddComponent<redoubt::GestureRecognizer>();
+    g->backRt = back->rectTransform();
+    bool closed = false;
+    g->SetViewDisappear([&] { closed = true; });
+    s.te.Step();
+    s.Press({c.pressX, 300});
+    float x = c.pressX;
+    while (x + 10 <= c.dragTo) s.Mouse({x += 10, 300});
+    // Under the finger: 2 screen pixels are one canvas unit.
+    if (c.checkFollow) {
+      EXPECT_NEAR(view->rectTransform()->anchoredPosition().x, (x - c.pressX) / 2, 0.01);
+    }
+    s.Release({x + c.releaseStep, 300});
+    s.te.Step(60);
+    EXPECT_EQ(closed, c.closes);
+    float expected = c.closes ? 750 : 0;
+    EXPECT_NEAR(view->transform()->localPosition().x, expected, 0.01);
+    EXPECT_NEAR(back->rectTransform()->anchoredPosition().x, c.pressX < 300 ? -750 * 0.25f + expected * 0.25f : 0, 0.01);
+  }
+}
+
+TEST(ModelTaps, AHitCountsOnlyAwayFromUiAndForASingleFreshTap) {
+  PointerScene s;
+  GameObject* camGo = GameObject::Create("Main Camera");
+  camGo->transform()->SetLocalPosition({0, 0, -10});
+  camGo->AddComponent<Camera>();
+  auto* taps = camGo->AddComponent<redoubt::ModelClickHandler>();
+  GameObject* box = GameObject::Create("crate");
+  box->AddComponent<engine::BoxCollider>()->size = {2, 2, 2};
+  GameObject* ball = GameObject::Create("ball");
+  ball->transform()->SetLocalPosition({0, 0, 5});
+  ball->AddComponent<engine::SphereCollider>()->radius = 3;  // behind the crate
+  std::vector<std::string> got;
+  taps->SetOnClick([&](GameObject* o) { got.push_back(o->name()); });
+  s.te.Step();
+  s.Click({400, 300});  // the screen centre: the crate is in front
+  s.Click({700, 550});  // nothing there
+  Object::DestroyImmediate(box);
+  GameObject* hud = s.Box("hud", {400, 300}, {100, 100});  // UI over the ball
+  s.te.Step(30);
+  s.Click({400, 300});
+  Object::DestroyImmediate(hud);
+  s.te.Step(30);
+  Input& in = s.te.engine().input();
+  auto tap = [&](int finger) {
+    in.FeedTouch(finger, TouchPhase::Began, {400, 300});
+    s.te.Step();
+    in.FeedTouch(finger, TouchPhase::Ended, {400, 300});
+    s.te.Step();
+  };
+  tap(1);  // a single tap: the ball
+  tap(1);  // its second tap (tap count 2): not a model tap
+  EXPECT_EQ(got, (std::vector<std::string>{"crate", "ball"}));
 }
