@@ -8,6 +8,7 @@
 #include "ui/layout/VariedChildren.h"
 #include "ui/layout/DragHandler.h"
 #include "ui/layout/EDDragHandler.h"
+#include "ui/layout/Followers.h"
 #include "ui/layout/GestureRecognizer.h"
 #include "ui/layout/InputBlockCD.h"
 #include "ui/layout/ModelClickHandler.h"
@@ -20,7 +21,8 @@ const engine::ClassList& UiLayoutClasses() {
   static const engine::ClassList list = bind::ClassListOf<NotchAdjust, ReferGameObjects, ReferHashMap, ReferHashMapKeyValue, VariedChildren,
                                                          SetRendererQueue, MaterialSwitcher, OnLongClickEvent, PointerHandler, DragHandler,
                                                          EDDragHandler, EDDragReceiver, GestureRecognizer, InputBlockCD,
-                                                         MouseEvent, ModelClickHandler, TGUICHittest>("ui/layout");
+                                                         MouseEvent, ModelClickHandler, TGUICHittest, UIChildSizeMgr,
+                                                         UIChildTransformMgr, FollowGameObject>("ui/layout");
   return list;
 }
 
