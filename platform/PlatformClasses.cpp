@@ -15,7 +15,6 @@
 #include "platform/NativeExtension.h"
 #include "platform/NativeExtensionBase.h"
 #include "platform/NativeExtensionPlugin.h"
-#include "platform/SdkStandIns.h"
 #include "platform/TovrimaSDK.h"
 #include "platform/TovrimaSDK_Adjust.h"
 #include "platform/TovrimaSDK_AppLovinMAX.h"

@@ -1,9 +1,10 @@
 #include "platform/TovrimaSDKAutoInitSteps.h"
 
-#include "platform/SdkStandIns.h"
 #include "platform/TovrimaSDK_Adjust.h"
 #include "platform/TovrimaSDK_AppLovinMAX.h"
 #include "platform/TovrimaSDK_Bugly.h"
+#include "platform/TovrimaSDK_Facebook.h"
+#include "platform/TovrimaSDK_GooglePlay.h"
 
 namespace redoubt {
 
@@ -35,17 +36,17 @@ void TovrimaSDK_BuglyAutoInit::DoInit(std::function<void()> finish) {
 }
 
 void TovrimaSDK_FaceBookAutoInit::DoInit(std::function<void()> finish) {
-  FacebookStandIn::Start();
+  TovrimaSDK_Facebook::instance()->Init();
   finish();
 }
 
 void TovrimaSDK_GooglePlayAutoInit::DoInit(std::function<void()> finish) {
-  GooglePlayStandIn::Start();
+  TovrimaSDK_GooglePlay::instance()->Init();
   finish();
 }
 
 void TovrimaSDK_GooglePlayPayAutoInit::DoInit(std::function<void()> finish) {
-  GooglePlayPayStandIn::Start();
+  TovrimaSDK_GooglePlayPay::instance()->Init();
   finish();
 }
 

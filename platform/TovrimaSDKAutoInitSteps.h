@@ -1,4 +1,4 @@
-// The SDK start-up step kinds. Each starts one SDK wrapper (some still the stand-ins of SdkStandIns.h)
+// The SDK start-up step kinds. Each starts one SDK wrapper
 // and reports ready the way that SDK does.
 #pragma once
 

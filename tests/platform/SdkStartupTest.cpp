@@ -9,13 +9,14 @@
 #include "engine/Log.h"
 #include "engine/Settings.h"
 #include "platform/NativeExtension.h"
-#include "platform/SdkStandIns.h"
 #include "platform/SdkStepAssets.h"
 #include "platform/TovrimaSDKAutoInitSteps.h"
 #include "startup/HostSetup.h"
 #include "startup/SingtonMng.h"
 #include "platform/TovrimaSDK_AppLovinMAX.h"
 #include "platform/TovrimaSDK_Adjust.h"
+#include "platform/TovrimaSDK_GooglePlay.h"
+#include "platform/sim/SimulatedFacebook.h"
 #include "platform/sim/SimulatedAdNetwork.h"
 #include "platform/sim/SimulatedAttribution.h"
 #include "platform/sim/SimulatedDevice.h"
@@ -55,7 +56,6 @@ class SdkStartupTest : public ::testing::Test {
     engine::InstallClasses<ChattyStep, FailingStep>();
     previousResources = engine::Application::info().resourcesPath;
     engine::Application::info().resourcesPath = resources.path();
-    SdkStandIns::Record().clear();
     test.Step();
   }
   void TearDown() override { engine::Application::info().resourcesPath = previousResources; }
@@ -98,7 +98,7 @@ TEST_F(SdkStartupTest, StepsStartByAscendingOrder) {
   TovrimaSDKAutoInit::Init(finish);
   EXPECT_EQ(StartedSteps(), (Strings{"social (TovrimaSDK_FaceBookAutoInit)", "login (TovrimaSDK_RuzLoginAutoInit)",
                                      "crash (TovrimaSDK_BuglyAutoInit)"}));
-  EXPECT_EQ(SdkStandIns::Record(), (Strings{"facebook start"}));
+  EXPECT_TRUE(sim::SimulatedFacebook::Current().initialised_);
   EXPECT_EQ(sim::SimulatedCrashReports::Current().appId, "bugly-1");
   EXPECT_EQ(finished, 1);
 }
@@ -108,7 +108,11 @@ TEST_F(SdkStartupTest, FinishRunsOnceAfterTheAdNetworkReportsLast) {
   Step("play.asset", "TovrimaSDK_GooglePlayAutoInit", R"({"order": 1})");
   Step("pay.asset", "TovrimaSDK_GooglePlayPayAutoInit", R"({"order": 2})");
   TovrimaSDKAutoInit::Init(finish);
-  EXPECT_EQ(SdkStandIns::Record(), (Strings{"google play start", "google play billing start"}));
+  Strings androidCalls;
+  for (const auto& call : android->calls()) androidCalls.push_back(call.className + " " + call.method);
+  EXPECT_EQ(androidCalls, (Strings{std::string(TovrimaSDK_GooglePlay::java_class) + " InitReceiver",
+                                   std::string(TovrimaSDK_GooglePlayPay::java_class) + " InitReceiver",
+                                   std::string(TovrimaSDK_GooglePlayPay::java_class) + " InitBilling"}));
   EXPECT_EQ(finished, 0) << "the ad network has not reported yet";
   sim::SimulatedAdNetwork::Current().Drain();
   ASSERT_TRUE(test.StepUntil([&] { return finished > 0; }, 2));
@@ -187,10 +191,8 @@ TEST_F(SdkStartupTest, InitSdksRunsTheStepsOnceAndAfterARestartFinishesAtOnce) {
   test.engine().scenes().LoadScene(0);
   test.Step();
   EXPECT_EQ(NativeExtension::instance(), ext) << "the receiver object outlives restarts";
-  int startsBefore = static_cast<int>(SdkStandIns::Record().size());
   ext->InitSDKS(finish);
   EXPECT_EQ(finished, 2) << "at once, in the same frame";
-  EXPECT_EQ(static_cast<int>(SdkStandIns::Record().size()), startsBefore);
   ext->InitSDKS(nullptr);  // no callback is no error
   EXPECT_EQ(StartedSteps().size(), 1u);
 }
