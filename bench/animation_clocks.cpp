@@ -16,22 +16,9 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/anim/AnimationCurve.h"
+#include "bench/CountingAllocator.h"
 
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// Counts every allocation of the process (the replaced global operators pair malloc with free).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+using bench::allocations;
 
 namespace {
 

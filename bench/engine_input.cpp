@@ -22,21 +22,9 @@
 #include "engine/input/RectTransformUtility.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "bench/CountingAllocator.h"
 
-namespace {
-std::atomic<long> allocations{0};
-}
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+using bench::allocations;
 
 namespace {
 

@@ -22,20 +22,9 @@
 #include "engine/RectTransform.h"
 #include "engine/ui/Canvas.h"
 #include "ui/text/TText.h"
+#include "bench/CountingAllocator.h"
 
-namespace {
-std::atomic<size_t> allocations{0};
-}  // namespace
-
-// The counter replaces operator new/delete with malloc/free, which GCC takes for a mismatch.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t n) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+using bench::allocations;
 
 namespace {
 
