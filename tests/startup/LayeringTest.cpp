@@ -91,9 +91,6 @@ TEST(Layering, FoldersIncludeOnlyWhatTheyLink) {
     return false;
   };
 
-  // Known crossing, left to its owners: the text component's header uses the widget kit's graphic
-  // base, while the widget kit links the text library.
-  const std::set<std::string> known{"ui/text/TText.h includes ui/widgets/KitGraphic.h"};
   const std::regex include(R"re(^\s*#\s*include\s+"([^"]+)")re");
   std::vector<std::string> crossings;
   size_t checked = 0;
@@ -113,8 +110,7 @@ TEST(Layering, FoldersIncludeOnlyWhatTheyLink) {
         const std::string to = libraryOf(target);
         if (to.empty()) continue;  // a generated or third-party header
         ++checked;
-        const std::string crossing = file + " includes " + target;
-        if (to != from && (to == "app" || !reaches(from, to)) && !known.count(crossing)) crossings.push_back(crossing);
+        if (to != from && (to == "app" || !reaches(from, to))) crossings.push_back(file + " includes " + target);
       }
     }
   }

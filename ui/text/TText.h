@@ -14,7 +14,7 @@
 #include "engine/text/Text.h"
 #include "ui/text/IGrayable.h"
 #include "ui/text/SDFFont.h"
-#include "ui/widgets/KitGraphic.h"
+#include "ui/text/KitGraphic.h"
 
 namespace redoubt {
 

@@ -9,7 +9,7 @@
 
 #include "engine/ui/Graphic.h"
 #include "engine/input/PointerEventData.h"
-#include "ui/widgets/KitGraphic.h"
+#include "ui/text/KitGraphic.h"
 
 namespace redoubt {
 

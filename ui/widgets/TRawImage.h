@@ -6,7 +6,7 @@
 
 #include "engine/RawImage.h"
 #include "ui/text/IGrayable.h"
-#include "ui/widgets/KitGraphic.h"
+#include "ui/text/KitGraphic.h"
 
 namespace redoubt {
 

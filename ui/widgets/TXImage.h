@@ -7,7 +7,7 @@
 
 #include "engine/ui/Image.h"
 #include "ui/text/IGrayable.h"
-#include "ui/widgets/KitGraphic.h"
+#include "ui/text/KitGraphic.h"
 
 namespace redoubt {
 

@@ -1,6 +1,7 @@
 // The shared-material controller wired into one of the engine's graphics: the material-changed
 // callback, the alpha texture, the shared-or-default material and the lifecycle forwarded to the
-// controller after the engine's own handling. The kit's images and bare graphic build on it.
+// controller after the engine's own handling. The kit's text (here) and its images and bare graphic
+// (ui/widgets/) build on it.
 #pragma once
 
 #include <memory>
