@@ -44,6 +44,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/MeshBuilder.h"
 
@@ -85,7 +86,7 @@ const engine::ClassList& EngineClasses() {
       PointerEventData, AudioClip, AudioSource, Touch, RaycastResult, RectTransformUtility,
       Selectable, Button, Toggle, ToggleGroup, Slider, Dropdown, InputField, ScrollRect, ColorBlock, OptionData,
       ButtonClickedEvent, ToggleEvent, SliderEvent, DropdownEvent, InputFieldEvent, ScrollRectEvent, Collider,
-      BoxCollider, SphereCollider>(
+      BoxCollider, SphereCollider, RectMask2D>(
       "engine",
       {DeclareEnum<KeyCode>("KeyCode", {{"None", KeyCode::None},
                                         {"Backspace", KeyCode::Backspace},

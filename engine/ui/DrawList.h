@@ -17,14 +17,21 @@ namespace engine {
 
 enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
 
-// Consecutive graphics with the same material, texture and clip share one batch.
+// Consecutive graphics with the same material, texture and clip share one batch. Graphics below a
+// rect mask (RectMask2D) are clipped to its rect; those wholly outside it are not in the list.
 struct DrawBatch {
   std::vector<UIVertex> vertices;
   std::vector<uint32_t> indices;  // into `vertices`, triangle list
   std::shared_ptr<Material> material;
   std::shared_ptr<Texture2D> texture;  // the main texture (the engine's white texture when none)
   bool clipped = false;
-  Rect clipRect;  // in the same space as the positions, when `clipped`
+  Rect clipRect;  // in the same space as the positions, when `clipped`: draw only inside it
+};
+
+// The clip a graphic is drawn with: the intersection of the rect masks above it, when any.
+struct DrawClip {
+  bool on = false;
+  Rect rect;
 };
 
 struct CanvasDrawList {

@@ -114,6 +114,7 @@ class Graphic : public Component {
   uint32_t drawVertex_ = 0, drawIndex_ = 0, drawVertexCount_ = 0, drawIndexCount_ = 0;
   Matrix4x4 drawMatrix_;
   float drawAlpha_ = 1;
+  DrawClip drawClip_;  // drawBatch_ < 0 with vertices: left out as wholly clipped
 };
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/RectMask2D.h"
 
 namespace engine {
 namespace {
@@ -146,6 +147,22 @@ void UIFrame::RunLayouts() {
 // ---------------------------------------------------------------------------------------------------
 namespace {
 
+// Whether a mesh placed by `m` lies wholly outside `clip` (nothing of it would show).
+bool OutsideClip(const MeshBuilder& mesh, const Matrix4x4& m, const Rect& clip) {
+  auto vs = mesh.vertices();
+  if (vs.empty()) return true;
+  float x0 = vs[0].position.x, x1 = x0, y0 = vs[0].position.y, y1 = y0;
+  for (const UIVertex& v : vs) {
+    x0 = std::min(x0, v.position.x);
+    x1 = std::max(x1, v.position.x);
+    y0 = std::min(y0, v.position.y);
+    y1 = std::max(y1, v.position.y);
+  }
+  Rect b = WorldBounds(m, {x0, y0, x1 - x0, y1 - y0});
+  return b.x + b.width <= clip.x || b.x >= clip.x + clip.width || b.y + b.height <= clip.y ||
+         b.y >= clip.y + clip.height;
+}
+
 void Place(const MeshBuilder& mesh, const Matrix4x4& m, float alpha, UIVertex* out) {
   auto src = mesh.vertices();
   for (size_t i = 0; i < src.size(); ++i) {
@@ -165,6 +182,8 @@ bool UIFrame::Patch(Graphic& g) {
       static_cast<uint32_t>(mesh.currentIndexCount()) != g.drawIndexCount_)
     return false;
   if (g.drawVertexCount_ == 0) return true;
+  // Left out as wholly clipped: fine while it stays outside.
+  if (g.drawBatch_ < 0) return g.drawClip_.on && OutsideClip(mesh, g.drawMatrix_, g.drawClip_.rect);
   DrawBatch& batch = list_.canvases[static_cast<size_t>(g.drawList_)].batches[static_cast<size_t>(g.drawBatch_)];
   if (batch.material != g.materialForRendering() || batch.texture != g.mainTexture()) return false;
   Place(mesh, g.drawMatrix_, g.drawAlpha_, batch.vertices.data() + g.drawVertex_);
@@ -209,12 +228,12 @@ void UIFrame::RebuildDrawList() {
         }
       if (stop) break;
     }
-    Walk(*root.transform(), root, out, alpha, used);
+    Walk(*root.transform(), root, out, alpha, {}, used);
     out.batches.resize(used);
   }
 }
 
-void UIFrame::Walk(Transform& t, Canvas& root, CanvasDrawList& out, float alpha, size_t& used) {
+void UIFrame::Walk(Transform& t, Canvas& root, CanvasDrawList& out, float alpha, DrawClip clip, size_t& used) {
   GameObject& go = *t.gameObject();
   if (!go.activeInHierarchy()) return;
   Graphic* graphic = nullptr;
@@ -225,15 +244,19 @@ void UIFrame::Walk(Transform& t, Canvas& root, CanvasDrawList& out, float alpha,
       alpha = group->ignoreParentGroups() ? group->alpha() : alpha * group->alpha();
     } else if (auto* canvas = dynamic_cast<Canvas*>(c)) {
       if (canvas != &root && canvas->isDrawRoot()) return;  // drawn as its own entry
+    } else if (auto* mask = dynamic_cast<RectMask2D*>(c)) {
+      Rect r = mask->canvasRect();
+      clip.rect = clip.on ? IntersectRects(clip.rect, r) : r;
+      clip.on = true;
     } else if (!graphic) {
       graphic = dynamic_cast<Graphic*>(c);
     }
   }
-  if (graphic) Append(*graphic, out, alpha, used);
-  for (Transform* child : t.children()) Walk(*child, root, out, alpha, used);
+  if (graphic) Append(*graphic, out, alpha, clip, used);
+  for (Transform* child : t.children()) Walk(*child, root, out, alpha, clip, used);
 }
 
-void UIFrame::Append(Graphic& g, CanvasDrawList& out, float alpha, size_t& used) {
+void UIFrame::Append(Graphic& g, CanvasDrawList& out, float alpha, const DrawClip& clip, size_t& used) {
   const MeshBuilder& mesh = g.mesh();
   g.drawGeneration_ = generation_;
   g.drawList_ = static_cast<int>(&out - list_.canvases.data());
@@ -241,21 +264,24 @@ void UIFrame::Append(Graphic& g, CanvasDrawList& out, float alpha, size_t& used)
   g.drawAlpha_ = alpha;
   g.drawVertexCount_ = static_cast<uint32_t>(mesh.currentVertCount());
   g.drawIndexCount_ = static_cast<uint32_t>(mesh.currentIndexCount());
-  if (g.drawVertexCount_ == 0 || g.drawIndexCount_ == 0) {
+  g.drawClip_ = clip;
+  if (g.drawVertexCount_ == 0 || g.drawIndexCount_ == 0 || (clip.on && OutsideClip(mesh, g.drawMatrix_, clip.rect))) {
     g.drawBatch_ = -1;
     return;
   }
   std::shared_ptr<Material> material = g.materialForRendering();
   std::shared_ptr<Texture2D> texture = g.mainTexture();
   DrawBatch* batch = used ? &out.batches[used - 1] : nullptr;
-  if (!batch || batch->material != material || batch->texture != texture) {
+  if (!batch || batch->material != material || batch->texture != texture || batch->clipped != clip.on ||
+      (clip.on && !(batch->clipRect == clip.rect))) {
     if (out.batches.size() <= used) out.batches.emplace_back();
     batch = &out.batches[used++];
     batch->vertices.clear();
     batch->indices.clear();
     batch->material = std::move(material);
     batch->texture = std::move(texture);
-    batch->clipped = false;
+    batch->clipped = clip.on;
+    batch->clipRect = clip.on ? clip.rect : Rect{};
   }
   g.drawBatch_ = static_cast<int>(used - 1);
   g.drawVertex_ = static_cast<uint32_t>(batch->vertices.size());

@@ -4,7 +4,8 @@
 //   2. runs the layout groups when any rect moved, resized, reparented or changed activity,
 //   3. rebuilds the graphics marked dirty (only those, once each),
 //   4. updates the draw list: in place for a rebuilt graphic whose mesh kept its shape, material
-//      and texture; otherwise every canvas is walked again,
+//      and texture; otherwise every canvas is walked again (rect masks give the batches below them
+//      their clip rects on the way, see RectMask2D),
 //   5. hands the draw list to the renderer, when one is set.
 // A frame in which nothing changed does nothing but compare two counters.
 //
@@ -66,8 +67,8 @@ class UIFrame {
   void RunLayouts();
   bool Patch(Graphic& g);
   void RebuildDrawList();
-  void Walk(Transform& t, Canvas& root, CanvasDrawList& out, float alpha, size_t& usedBatches);
-  void Append(Graphic& g, CanvasDrawList& out, float alpha, size_t& usedBatches);
+  void Walk(Transform& t, Canvas& root, CanvasDrawList& out, float alpha, DrawClip clip, size_t& usedBatches);
+  void Append(Graphic& g, CanvasDrawList& out, float alpha, const DrawClip& clip, size_t& usedBatches);
 
   std::vector<Graphic*> queue_;
   std::vector<Canvas*> canvases_;
