@@ -84,7 +84,7 @@ class AppConfig : public engine::SerializedAsset {
     d.template field<&Self::version>("version");
     d.template field<&Self::depends>("depends");
     d.template field<&Self::remotes>("remotes");
-    d.template property<&Self::GetRemoteMap, nullptr>("remoteMap");
+    d.template property<&Self::GetRemoteMap, &Self::SetRemoteMap>("remoteMap");
     d.template field<&Self::allMediators>("allMediators");
     d.template field<&Self::allLuaConfig>("allLuaConfig");
     d.template field<&Self::allSpines>("allSpines");
@@ -128,7 +128,9 @@ class AppConfig : public engine::SerializedAsset {
   // What to download to go from this (installed) manifest to `other`.
   AppConfigCompareResult Compare(const AppConfig& other) const;
 
+  // A property rather than a field: scripts read and write it, templates never store it.
   const std::map<std::string, bool>& GetRemoteMap() const { return remoteMap; }
+  void SetRemoteMap(std::map<std::string, bool> map) { remoteMap = std::move(map); }
   // The manifest bundle's file name, hex(configAssetName) + ".ab".
   static std::string BundleFileName();
   void FillRemoteMap();

@@ -6,6 +6,7 @@
 #include "bind/LuaServer.h"
 #include "engine/Log.h"
 #include "resources/AppConfig.h"
+#include "resources/AssetBundleManager.h"
 #include "startup/HostClasses.h"
 #include "tests/resources/ContentFixture.h"
 
@@ -17,6 +18,10 @@ class BundleScriptTest : public ContentFixture {
   void SetUp() override {
     ContentFixture::SetUp();
     TextBundle("note", {"note"});
+    TextBundle("shared", {"shared_text"});
+    TextBundle("first", {"first_text"}, {"shared"});
+    TextBundle("second", {"second_text"});
+    gone = TextBundle("gone", {"gone_text"});  // listed in the manifest, removed from disk by a test
     InstallManifest();
     InstallClassLists();
     Engine();
@@ -34,7 +39,15 @@ class BundleScriptTest : public ContentFixture {
     lua_pop(L, 1);
     return v;
   }
+  double Number(const char* name) {
+    lua_State* L = lua->state();
+    lua_getglobal(L, name);
+    double v = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return v;
+  }
   std::unique_ptr<bind::LuaServer> lua;
+  fs::path gone;
 };
 
 TEST_F(BundleScriptTest, LoadCallbacksReceiveTheBundleRecordAndTheMapReads) {
@@ -71,6 +84,78 @@ TEST_F(BundleScriptTest, TheToolboxHandsOutTheInstalledManifestsNameLists) {
     lists = #c == 2 and c[2] == "config/heroes" and m[1] == "ui/login_mediator" and s[1] == "spine/dragon"
   )LUA", "lists")) << lua->lastError();
   EXPECT_TRUE(Global("lists"));
+}
+
+TEST_F(BundleScriptTest, ScriptsReadAndWriteTheManifestsRemoteMap) {
+  ASSERT_TRUE(lua->RunString(R"LUA(
+    local config = AppConfig.instance
+    local far = QuobeALG.EncodeHexString("far") .. ".ab"
+    assert(not config:isRemote(far))
+    local map = config.remoteMap
+    map[far] = true
+    config.remoteMap = map
+    assert(config:isRemote(far), "the written map is the one isRemote reads")
+    assert(config.remoteMap[far] == true)
+  )LUA", "remote map")) << lua->lastError();
+}
+
+// A group hands its records to `comp` once, in the order asked for (dependencies loaded, not
+// listed); a member that cannot be loaded fails the group once. Either way the caller gives the
+// group back by its names.
+TEST_F(BundleScriptTest, BundleGroupsCompleteInOrderOrFailOnce) {
+  ASSERT_TRUE(lua->RunString(R"LUA(
+    comps, errors = 0, 0
+    Loader.LoadAssetBundleGroup({"second.ab", "first.ab"}, function(records)
+      comps = comps + 1
+      count = #records
+      inOrder = records[1].abName == QuobeALG.EncodeHexString("second") .. ".ab"
+            and records[2].abName == QuobeALG.EncodeHexString("first") .. ".ab"
+      loaded = records[1].finish and records[2].finish and records[1].ab ~= nil and records[2].ab ~= nil
+    end, function() errors = errors + 1 end)
+  )LUA", "group")) << lua->lastError();
+  ASSERT_TRUE(Engine().StepUntil([&] { return Number("comps") + Number("errors") > 0; })) << lua->lastError();
+  Engine().Step(3);
+  EXPECT_EQ(Number("comps"), 1);
+  EXPECT_EQ(Number("errors"), 0);
+  EXPECT_EQ(Number("count"), 2);
+  EXPECT_TRUE(Global("inOrder"));
+  EXPECT_TRUE(Global("loaded"));
+  ASSERT_TRUE(lua->RunString(R"LUA(
+    local held = 0
+    for name, cache in pairs(AssetBundleManager.instance.abMap) do held = held + 1 end
+    assert(held == 3, "the two bundles and the dependency are held, not " .. held)
+    Loader.UnLoadAssetBundle("second.ab")
+    Loader.UnLoadAssetBundle("first.ab")
+  )LUA", "release")) << lua->lastError();
+  Engine().Step(2);
+  EXPECT_TRUE(AssetBundleManager::instance()->abMap.empty());
+
+  struct Case {
+    const char* group;
+    const char* why;
+  } failures[] = {{R"({"first.ab", "gone.ab", "second.ab"})", "a listed bundle missing from disk"},
+                  {R"({"first.ab", "unlisted.ab"})", "a bundle the manifest does not list"}};
+  fs::remove(gone);
+  for (const auto& c : failures) {
+    engine::LogCapture log;
+    ASSERT_TRUE(lua->RunString(std::string("comps, errors = 0, 0\nLoader.LoadAssetBundleGroup(") + c.group + R"LUA(,
+        function() comps = comps + 1 end, function() errors = errors + 1 end)
+    )LUA", "failing group")) << lua->lastError();
+    ASSERT_TRUE(Engine().StepUntil([&] { return Number("errors") > 0; })) << c.why;
+    Engine().Step(5);
+    EXPECT_EQ(Number("errors"), 1) << c.why;
+    EXPECT_EQ(Number("comps"), 0) << c.why;
+    ASSERT_TRUE(lua->RunString(R"LUA(
+      local first = AssetBundleManager.instance.abMap[QuobeALG.EncodeHexString("first") .. ".ab"]
+      assert(first ~= nil and first.refCount == 1, "the member that loaded stays held for the caller")
+    )LUA", "held")) << c.why << ": " << lua->lastError();
+    // The caller gives a group back by its names, whether it completed or failed.
+    ASSERT_TRUE(lua->RunString(std::string("for _, n in ipairs(") + c.group + ") do Loader.UnLoadAssetBundle(n) end",
+                               "release")) << lua->lastError();
+    Engine().Step(2);
+    EXPECT_TRUE(AssetBundleManager::instance()->abMap.empty()) << c.why << ": released by its names, nothing stays";
+    EXPECT_FALSE(log.Contains(engine::LogLevel::Error, "not exported")) << c.why;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The Lua surface: every class and member scripts are written against, with its kind, checked against
 // a live Lua state with every folder's class list. The rows are in tests/lua_surface.txt; a class
 // there must show exactly its rows (nothing host-only leaks out), a class marked hidden must not be
-// visible at all, and an enumeration is a table of named numbers.
+// visible at all, and an enumeration is a table of exactly its named numbers. Every class of the
+// start-up, resources, network and platform folders is listed, so nothing there reaches scripts
+// unrecorded.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,6 +14,7 @@
 #include "bind/Lua.h"
 #include "bind/LuaServer.h"
 #include "bind/Surface.h"
+#include "engine/ClassList.h"
 #include "startup/BootScene.h"
 #include "tests/testkit/TestKit.h"
 
@@ -21,6 +24,7 @@ struct Surface {
   std::map<std::string, std::map<std::string, std::string>> classes;  // class -> member -> kind
   std::map<std::string, int> hidden;                                  // class -> line
   std::map<std::string, int> enums;                                   // enumeration -> line
+  std::map<std::string, std::map<std::string, long long>> enumValues; // enumeration -> name -> value
   std::map<std::string, int> lineOf;                                  // "class member" -> line
 };
 
@@ -36,8 +40,15 @@ Surface ReadSurface() {
     if (!(fields >> cls)) continue;
     fields >> member;
     while (fields >> word) kind += (kind.empty() ? "" : " ") + word;
-    if (member == "-" && kind == "enum") {
+    if (member == "-" && kind.starts_with("enum")) {
+      // `Name - enum A=0 B=1`: the values, when given, are the whole table.
       s.enums[cls] = number;
+      std::istringstream values(kind.substr(4));
+      while (values >> word) {
+        auto eq = word.find('=');
+        EXPECT_NE(eq, std::string::npos) << "tests/lua_surface.txt:" << number << ": expected Name=value, not " << word;
+        if (eq != std::string::npos) s.enumValues[cls][word.substr(0, eq)] = std::stoll(word.substr(eq + 1));
+      }
     } else if (member == "-" && kind == "hidden") {
       s.hidden[cls] = number;
     } else if (member == "-" && kind == "class") {
@@ -84,11 +95,46 @@ TEST(LuaSurface, EveryListedMemberIsThereWithItsKindAndNothingElse) {
     lua_getglobal(L, "surface_enum");
     EXPECT_TRUE(lua_istable(L, -1) && !bind::ScriptMembers(L, name)) << "tests/lua_surface.txt:" << line << ": " << name
                                                                        << " is not an enumeration table";
+    if (auto it = surface.enumValues.find(name); it != surface.enumValues.end() && lua_istable(L, -1)) {
+      std::map<std::string, long long> live;
+      lua_pushnil(L);
+      while (lua_next(L, -2)) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_type(L, -1) == LUA_TNUMBER)
+          live[lua_tostring(L, -2)] = static_cast<long long>(lua_tonumber(L, -1));
+        else
+          ADD_FAILURE() << name << " holds an entry that is not a named number";
+        lua_pop(L, 1);
+      }
+      EXPECT_EQ(live, it->second) << "tests/lua_surface.txt:" << line << ": the values of " << name;
+    }
     lua_pop(L, 1);
   }
   for (const auto& [cls, line] : surface.hidden)
     EXPECT_FALSE(bind::ScriptMembers(lua.state(), cls).has_value())
         << "tests/lua_surface.txt:" << line << ": " << cls << " must not be visible to scripts";
+}
+
+// The folders whose every class the surface records, visible or hidden.
+TEST(LuaSurface, EveryClassOfTheRecordedFoldersIsListed) {
+  testkit::TestEngine test;
+  redoubt::InstallGame();
+  const Surface surface = ReadSurface();
+  int seen = 0;
+  for (const engine::ClassList* list : engine::ClassLists::Installed()) {
+    if (list->folder != "startup" && list->folder != "resources" && list->folder != "net" && list->folder != "platform")
+      continue;
+    for (const engine::ClassList::Entry& entry : list->classes) {
+      const std::string name(entry.info->name);
+      ++seen;
+      if (entry.lua)
+        EXPECT_TRUE(surface.classes.count(name)) << list->folder << ": " << name << " reaches scripts but has no rows in tests/lua_surface.txt";
+      else
+        EXPECT_TRUE(surface.hidden.count(name)) << list->folder << ": " << name << " is host-only; list it as `" << name << " - hidden`";
+    }
+    for (const engine::EnumInfo& e : list->enums)
+      EXPECT_TRUE(surface.enumValues.count(std::string(e.name))) << list->folder << ": enumeration " << e.name << " needs its values listed";
+  }
+  EXPECT_GT(seen, 40);
 }
 
 }  // namespace
