@@ -5,6 +5,7 @@
 #include "ui/widgets/TGraphic.h"
 #include "ui/widgets/TImage.h"
 #include "ui/widgets/TRawImage.h"
+#include "ui/widgets/TScroller.h"
 #include "ui/widgets/TiledCircleLayOut.h"
 
 namespace redoubt {
@@ -12,7 +13,7 @@ namespace redoubt {
 const engine::ClassList& UiWidgetsClasses() {
   static const engine::ClassList list =
       bind::ClassListOf<TXImage, TImage, TCircleCornerImage, TRawImage, TGraphic, TEmptyGraphic, TSwipGraphic,
-                        TiledCircleLayOut>("ui/widgets");
+                        TiledCircleLayOut, TScroller, TScrollEvent>("ui/widgets");
   return list;
 }
 
