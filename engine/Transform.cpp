@@ -51,6 +51,12 @@ bool Transform::hasChanged() const {
   return false;
 }
 
+uint64_t Transform::changeStamp() const {
+  uint64_t stamp = changedAt_;
+  for (const Transform* t = parent_; t; t = t->parent_) stamp = std::max(stamp, t->changedAt_);
+  return stamp;
+}
+
 void Transform::SetHasChanged(bool changed) {
   forcedChanged_ = changed;
   if (!changed) seenAt_ = changeClock_;

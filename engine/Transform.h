@@ -84,6 +84,9 @@ class Transform : public Component {
   // was last cleared. A new transform reads changed.
   bool hasChanged() const;
   void SetHasChanged(bool changed);
+  // Grows whenever this transform or an ancestor moves, turns, scales or is reparented: a reader that
+  // keeps the last value it saw knows whether its world placement may have changed.
+  uint64_t changeStamp() const;
 
   Transform* parent() const { return parent_; }
   // With `worldPositionStays` the world position is kept (the local one is recomputed).

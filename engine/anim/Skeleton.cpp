@@ -87,8 +87,8 @@ void Skeleton::UpdateWorldTransform() {
 int Skeleton::FillMesh(std::vector<UIVertex>& out, float scale, Color tint) const {
   int quads = 0;
   for (const Slot& slot : slots_) {
+    if (!Shows(slot)) continue;
     const RegionAttachment* region = slot.attachment.get();
-    if (!region || !region->sprite) continue;
     const Bone& bone = bones_[static_cast<size_t>(slot.bone)];
     // The region's corners in its bone's space: centred on (x, y), turned and scaled.
     float r = region->rotation * kDegToRad;

@@ -60,6 +60,8 @@ class Skeleton {
   Color color = Color::white();
   float x = 0, y = 0;  // the root's placement
 
+  // Whether FillMesh draws the slot (a region attachment with a sprite).
+  static bool Shows(const Slot& slot) { return slot.attachment && slot.attachment->sprite; }
   // Appends six vertices per shown region attachment, in draw (slot) order, positions in skeleton
   // space times `scale`, colours skeleton × slot × attachment × `tint`. Returns the quads written.
   int FillMesh(std::vector<UIVertex>& out, float scale = 1, Color tint = Color::white()) const;

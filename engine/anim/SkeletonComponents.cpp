@@ -36,6 +36,25 @@ void SkeletonSource::Advance(float delta) {
 
 void SkeletonAnimation::Update() { Advance(static_cast<float>(Time::deltaTime())); }
 
+void SkeletonAnimation::PopulateMesh(SceneMesh& local) {
+  const std::vector<UIVertex>& quads = skeletonMesh();
+  size_t at = 0;
+  // FillMesh wrote six vertices per shown slot, in slot order: the same walk finds each one's page.
+  if (Skeleton* s = skeleton())
+    for (const Slot& slot : s->slots()) {
+      if (!Skeleton::Shows(slot)) continue;
+      if (at + 6 > quads.size()) break;
+      SceneVertex corners[4];
+      const size_t corner[4] = {0, 1, 2, 4};  // six vertices per quad, corners 0 1 2 2 3 0
+      for (int i = 0; i < 4; ++i) {
+        const UIVertex& v = quads[at + corner[i]];
+        corners[i] = {v.position, v.color, {v.uv0.x, v.uv0.y}};
+      }
+      local.AddQuad(corners, slot.attachment->sprite->texture().get());
+      at += 6;
+    }
+}
+
 void SkeletonGraphic::Awake() {
   Graphic::Awake();
   Initialize(false);

@@ -3,7 +3,9 @@
 // skeleton and fill their mesh (six UI vertices per region, in the object's space, `meshScale` units
 // per skeleton unit).
 //
-//   SkeletonAnimation   in the scene (0.01 units per skeleton unit)
+//   SkeletonAnimation   in the scene (0.01 units per skeleton unit): a Renderer, so the render engine
+//                       draws its mesh (world space, one part per atlas page) with its material and
+//                       sorting like any other scene renderer
 //   SkeletonGraphic     a UI graphic (1 unit per skeleton unit): the canvas draws its mesh, tinted by
 //                       the graphic's colour; an update rate (updateFps) other than 0 steps it in whole
 //                       frames of that rate
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/Renderer.h"
 #include "engine/Weak.h"
 #include "engine/anim/AnimationState.h"
 #include "engine/ui/Graphic.h"
@@ -52,8 +55,8 @@ class SkeletonSource {
   std::vector<UIVertex> mesh_;
 };
 
-class SkeletonAnimation : public Component, public SkeletonSource {
-  REDOUBT_CLASS(SkeletonAnimation, Component)
+class SkeletonAnimation : public Renderer, public SkeletonSource {
+  REDOUBT_CLASS(SkeletonAnimation, Renderer)
  public:
   template <class D>
   static void Declare(D& d) {
@@ -63,6 +66,10 @@ class SkeletonAnimation : public Component, public SkeletonSource {
   SkeletonAnimation() { meshScale = 0.01f; }
   void Awake() override { Initialize(false); }
   void Update() override;
+
+ protected:
+  void MeshChanged() override { MarkMeshDirty(); }
+  void PopulateMesh(SceneMesh& local) override;
 };
 
 class SkeletonGraphic : public Graphic, public SkeletonSource {
