@@ -14,7 +14,7 @@ void TGraphic::SetTexture(std::shared_ptr<engine::Texture2D> t) {
 
 std::shared_ptr<engine::Texture2D> TGraphic::mainTexture() const { return _texture ? _texture : whiteTexture(); }
 
-void TSwipGraphic::OnEndDrag(const engine::PointerEventData& e) {
+void TSwipGraphic::OnEndDrag(engine::PointerEventData& e) {
   float extent = static_cast<float>(direction == 0 ? engine::Screen::width() : engine::Screen::height());
   if (sensity <= 0) sensity = 10;
   float d = direction == 0 ? e.position.x - lastPos.x : e.position.y - lastPos.y;

@@ -49,7 +49,11 @@ class TEmptyGraphic : public engine::Graphic {
   void UpdateMaterial() override {}
 };
 
-class TSwipGraphic : public TEmptyGraphic {
+// A drag handler of the event system: the drag's begin and end positions decide the swipe.
+class TSwipGraphic : public TEmptyGraphic,
+                     public engine::IBeginDragHandler,
+                     public engine::IDragHandler,
+                     public engine::IEndDragHandler {
   REDOUBT_CLASS(TSwipGraphic, TEmptyGraphic)
  public:
   template <class D>
@@ -68,9 +72,9 @@ class TSwipGraphic : public TEmptyGraphic {
   engine::Vector2 lastPos;
 
   void SetSwipAction(std::function<void(engine::Vector2)> f) { swipAction = std::move(f); }
-  void OnBeginDrag(const engine::PointerEventData& e) { lastPos = e.position; }
-  void OnDrag(const engine::PointerEventData&) {}
-  void OnEndDrag(const engine::PointerEventData& e);
+  void OnBeginDrag(engine::PointerEventData& e) override { lastPos = e.position; }
+  void OnDrag(engine::PointerEventData&) override {}
+  void OnEndDrag(engine::PointerEventData& e) override;
 };
 
 }  // namespace redoubt

@@ -7,6 +7,7 @@
 
 #include "bind/LuaServer.h"
 #include "engine/Application.h"
+#include "engine/EventSystem.h"
 #include "engine/GameObject.h"
 #include "engine/ObjectTemplate.h"
 #include "engine/ui/Canvas.h"
@@ -195,6 +196,54 @@ TEST_F(KitGraphics, SwipeFiresPastATenthOfTheScreen) {
   EXPECT_EQ(s->sensity, 10);
   ASSERT_EQ(fired.size(), 3u);
   EXPECT_EQ(fired[2], (Vector2{0, 1}));
+}
+
+TEST_F(KitGraphics, AFingerSwipeReachesTheSwipeAreaThroughTheEventSystem) {
+  GameObject::Create("EventSystem")->AddComponent<EventSystem>();
+  auto* area = Child("swipe", {800, 600})->AddComponent<TSwipGraphic>();
+  std::vector<Vector2> fired;
+  area->SetSwipAction([&](Vector2 d) { fired.push_back(d); });
+  Input& in = te.engine().input();
+  te.Step();
+
+  // The finger goes down at `from` and moves by `step` per frame `frames` times, then lifts. The drag
+  // begins past the event system's 10 px threshold, at the first step, so the swipe is measured from
+  // there: (frames - 1) × step against a tenth of the screen (80 px across, 60 px up).
+  struct Case {
+    const char* name;
+    int direction;
+    Vector2 from, step;
+    int frames;
+    std::vector<Vector2> expected;
+  };
+  const std::vector<Case> cases = {
+      {"right, 100 px", 0, {300, 300}, {25, 0}, 5, {{1, 0}}},
+      {"left, 100 px", 0, {500, 300}, {-25, 0}, 5, {{-1, 0}}},
+      {"right, 75 px", 0, {300, 300}, {25, 0}, 4, {}},
+      {"exactly a tenth", 0, {300, 300}, {20, 0}, 5, {}},
+      {"up, 80 px", 1, {400, 200}, {0, 20}, 5, {{0, 1}}},
+      {"up the other axis only", 0, {400, 200}, {0, 40}, 5, {}},
+      {"down, 60 px: not past a tenth", 1, {400, 400}, {0, -20}, 4, {}},
+      {"a tap", 0, {400, 300}, {0, 0}, 3, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fired.clear();
+    area->direction = c.direction;
+    Vector2 at = c.from;
+    in.FeedTouch(0, TouchPhase::Began, at);
+    te.Step();
+    for (int i = 0; i < c.frames; ++i) {
+      at = at + c.step;
+      in.FeedTouch(0, TouchPhase::Moved, at);
+      te.Step();
+    }
+    EXPECT_TRUE(fired.empty()) << "nothing before the finger lifts";
+    in.FeedTouch(0, TouchPhase::Ended, at);
+    te.Step();
+    te.Step();
+    EXPECT_EQ(fired, c.expected);
+  }
 }
 
 TEST_F(KitGraphics, ReleasingAReferenceTableMarksItOnce) {
