@@ -209,6 +209,26 @@ TEST_F(Tables, TemplatesWithTheKitsClassesRoundTrip) {
   EXPECT_EQ(second->GetComponent<ReferGameObjects>()->Get("list"), second->transform()->Find("list")->gameObject());
 }
 
+TEST_F(Tables, AnAuthoredQueueOrdersItsRenderersWhenTheCopyFirstWakes) {
+  auto tpl = Parse(R"({"format":"redoubt-template","version":1,"root":{"name":"Effect",
+    "components":[{"class":"SetRendererQueue","values":{"sortingOrder":12}}],
+    "children":[{"name":"glow","components":[{"class":"SpriteRenderer","values":{"sortingOrder":3}}]},
+                {"name":"spark","active":false,"components":[{"class":"Renderer"}]}]}})");
+  ASSERT_NE(tpl, nullptr);
+  GameObject* copy = tpl->Instantiate();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->transform()->Find("glow")->gameObject()->GetComponent<Renderer>()->sortingOrder, 12);
+  EXPECT_EQ(copy->transform()->Find("spark")->gameObject()->GetComponent<Renderer>()->sortingOrder, 12)
+      << "inactive renderers too";
+  EXPECT_FALSE(copy->transform()->Find("spark")->gameObject()->activeSelf());
+  // The default (-1) leaves authored orders alone.
+  copy->GetComponent<SetRendererQueue>()->sortingOrder = -1;
+  copy->transform()->Find("glow")->gameObject()->GetComponent<Renderer>()->sortingOrder = 3;
+  GameObject* plain = ObjectTemplate::Capture(*copy)->Instantiate();
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->transform()->Find("glow")->gameObject()->GetComponent<Renderer>()->sortingOrder, 3);
+}
+
 TEST_F(Tables, ScriptsSeeTheTablesAsDeclared) {
   bind::LuaServer lua;
   lua.Init();
