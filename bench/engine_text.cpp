@@ -14,6 +14,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <unordered_map>
 
 #include "engine/Utf.h"
@@ -166,13 +167,15 @@ void FirstLayout_Generator(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto font = MakeFont();
-    TextGenerator generator;
+    auto generator = std::make_unique<TextGenerator>();
     auto s = Settings(font);
     s.fontSize = 24;
     state.ResumeTiming();
-    generator.Populate(text, s);
-    benchmark::DoNotOptimize(generator.quads().data());
+    generator->Populate(text, s);
+    benchmark::DoNotOptimize(generator->quads().data());
     state.PauseTiming();
+    generator.reset();  // it holds the font too: both go outside the timing, as the face does above
+    s.font.reset();
     font.reset();
     state.ResumeTiming();
   }

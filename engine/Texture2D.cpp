@@ -193,6 +193,16 @@ void Texture2D::ApplyRegion(int x, int y, int w, int h) {
   int x0 = std::max(x, 0), y0 = std::max(y, 0);
   int x1 = std::min(x + w, width_), y1 = std::min(y + h, height_);
   if (x1 <= x0 || y1 <= y0) return;
+  // A rectangle starting on the last one's bottom row, at most a pixel right of it (the next glyph on
+  // an atlas shelf), widens it: one upload instead of one per glyph, of pixels that are current anyway.
+  if (!changedRegions_.empty()) {
+    PixelRegion& last = changedRegions_.back();
+    if (y0 == last.y && x0 >= last.x + last.width && x0 <= last.x + last.width + 1) {
+      last.width = x1 - last.x;
+      last.height = std::max(last.height, y1 - y0);
+      return;
+    }
+  }
   changedRegions_.push_back({x0, y0, x1 - x0, y1 - y0});
 }
 

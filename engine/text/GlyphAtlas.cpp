@@ -1,6 +1,7 @@
 #include "engine/text/GlyphAtlas.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace engine {
@@ -65,17 +66,26 @@ std::optional<GlyphAtlas::Slot> GlyphAtlas::Add(int width, int height, const uin
   std::optional<Slot> slot = Place(width, height);
   while (!slot && Grow()) slot = Place(width, height);
   if (!slot) return std::nullopt;
-  Bytes& pixels = texture_->mutablePixels();
-  const int side = texture_->width();
-  const int padW = std::min(width + kPadding, side - slot->x), padH = std::min(height + kPadding, texture_->height() - slot->y);
-  for (int row = 0; row < padH; ++row) {  // bitmap rows run top down, texture rows bottom up
-    uint8_t* dst = pixels.data() + (static_cast<size_t>(slot->y + row) * static_cast<size_t>(side) + static_cast<size_t>(slot->x)) * 4;
+  // Texture rows run bottom up, bitmap rows top down. Each texel is white with the coverage as alpha,
+  // stored as one 32-bit word (bytes r, g, b, a in memory), so a row is a straight run of stores.
+  constexpr int kAlphaShift = std::endian::native == std::endian::little ? 24 : 0;
+  constexpr uint32_t kWhite = std::endian::native == std::endian::little ? 0x00FFFFFFu : 0xFFFFFF00u;
+  uint8_t* pixels = texture_->mutablePixels().data();
+  const size_t side = static_cast<size_t>(texture_->width());
+  const int padW = std::min(width + kPadding, texture_->width() - slot->x), padH = std::min(height + kPadding, texture_->height() - slot->y);
+  const int drawW = std::min(width, padW);
+  for (int row = 0; row < padH; ++row) {
+    uint8_t* dst = pixels + ((static_cast<size_t>(slot->y + row)) * side + static_cast<size_t>(slot->x)) * 4;
     const int srcRow = height - 1 - row;
-    const uint8_t* src = srcRow >= 0 ? coverage + static_cast<size_t>(srcRow) * static_cast<size_t>(pitch) : nullptr;
-    for (int col = 0; col < padW; ++col) {
-      dst[col * 4] = dst[col * 4 + 1] = dst[col * 4 + 2] = 255;
-      dst[col * 4 + 3] = src && col < width ? src[col] : 0;
+    int col = 0;
+    if (srcRow >= 0) {
+      const uint8_t* src = coverage + static_cast<size_t>(srcRow) * static_cast<size_t>(pitch);
+      for (; col < drawW; ++col) {
+        const uint32_t word = kWhite | (uint32_t{src[col]} << kAlphaShift);
+        std::memcpy(dst + col * 4, &word, 4);
+      }
     }
+    for (; col < padW; ++col) std::memcpy(dst + col * 4, &kWhite, 4);
   }
   texture_->ApplyRegion(slot->x, slot->y, width, height);  // the renderer uploads only the new glyph
   ++glyphs_;
