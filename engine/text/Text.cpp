@@ -18,9 +18,9 @@ void Text::SetFont(std::shared_ptr<Font> font) {
   SetAllDirty();
 }
 
-void Text::SetText(std::string text) {
+void Text::SetText(std::string_view text) {
   if (text == text_) return;
-  text_ = std::move(text);
+  text_.assign(text);
   SetVerticesDirty();
   PreferredSizeChanged();
 }

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/text/Font.h"
 #include "engine/text/TextGenerator.h"
@@ -40,7 +41,8 @@ class Text : public Graphic {
   const std::shared_ptr<Font>& font() const { return font_; }
   void SetFont(std::shared_ptr<Font> font);
   virtual const std::string& text() const { return text_; }
-  virtual void SetText(std::string text);
+  // Keeps the text's buffer: a new text of no greater length allocates nothing.
+  virtual void SetText(std::string_view text);
   int fontSize() const { return fontSize_; }
   void SetFontSize(int size) { Change(fontSize_, size < 0 ? 0 : size); }
   FontStyle fontStyle() const { return fontStyle_; }

@@ -71,7 +71,7 @@ void TText::RecheckRoute() {
   SetAllDirty();
 }
 
-void TText::CheckSDF(const std::string& value) {
+void TText::CheckSDF(std::string_view value) {
   const bool can = sdfFont_ && SDFFont::CanGenerate() && sdfFont_->CheckCouldSDF(value);
   if (can != canSDF_) {
     canSDF_ = can;
@@ -81,10 +81,10 @@ void TText::CheckSDF(const std::string& value) {
   // With an SDF generator the SDF preferred size is measured here (sdfPerSize).
 }
 
-void TText::SetText(std::string value) {
+void TText::SetText(std::string_view value) {
   if (tweenCor_) StopTask(tweenCor_);
   if (SdfCapable() && value != text()) CheckSDF(value);
-  engine::Text::SetText(std::move(value));
+  engine::Text::SetText(value);
 }
 
 std::shared_ptr<engine::Material> TText::material() const {

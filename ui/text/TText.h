@@ -100,7 +100,7 @@ class TText : public KitGraphic<engine::Text>, public IGrayable {
   int gray() const { return ctrl.gray; }
 
   // Stops a running tween; re-checks the SDF route when the text changes; then stores it.
-  void SetText(std::string text) override;
+  void SetText(std::string_view text) override;
   // The assigned material, else the controller's shared one, else the default of the route.
   std::shared_ptr<engine::Material> material() const override;
   std::shared_ptr<engine::Texture2D> mainTexture() const override;
@@ -134,7 +134,7 @@ class TText : public KitGraphic<engine::Text>, public IGrayable {
   virtual void OnAdvPopulateMesh(engine::MeshBuilder& vh);
 
  private:
-  void CheckSDF(const std::string& text);
+  void CheckSDF(std::string_view text);
   void RecheckRoute();
   engine::FrameTask Tween(std::string format, int from, int to, float duration);
   // The quads of "..." laid out with these settings, in local units (triangle lists, six per dot).
