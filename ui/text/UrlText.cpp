@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/Log.h"
+#include "engine/input/RectTransformUtility.h"
 #include "engine/Utf.h"
 #include "startup/ObjectPool.h"
 
@@ -83,6 +84,13 @@ bool UrlText::HandleLocalClick(engine::Vector2 localPoint) {
         return true;
       }
   return false;
+}
+
+void UrlText::OnPointerClick(engine::PointerEventData& e) {
+  if (!OnClick || entries.empty()) return;
+  engine::Vector2 local;
+  if (engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(*transform(), e.position, e.pressEventCamera(), local))
+    HandleLocalClick(local);
 }
 
 }  // namespace redoubt

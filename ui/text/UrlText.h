@@ -2,14 +2,16 @@
 // drawn plainly, and a click on it reports the link's value. Each layout rebuilds the link entries
 // and their rectangles (one per text row), from the six vertices each character owns.
 //
-// Pointer input reaches a link through HandleLocalClick with the point already in this component's
-// local space; turning a press (screen point and camera) into that point is the pointer input's job.
+// A click of the event system reaches it as a pointer click handler: the pointer's screen position,
+// seen through the camera the press was seen through, becomes a point of this component's local space,
+// and HandleLocalClick looks it up in the link rectangles.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/input/PointerEventData.h"
 #include "ui/text/TText.h"
 
 namespace redoubt {
@@ -29,7 +31,7 @@ struct ClickableTextEntry {
   std::vector<engine::Rect> Rects;   // local units, one per row
 };
 
-class UrlText : public TText {
+class UrlText : public TText, public engine::IPointerClickHandler {
   REDOUBT_CLASS(UrlText, TText)
  public:
   template <class D>
@@ -49,6 +51,8 @@ class UrlText : public TText {
   // The first link one of whose rectangles holds the point: logged and reported through OnClick.
   // False when no link is there (or nobody listens).
   bool HandleLocalClick(engine::Vector2 localPoint);
+  // The event system's click: the pointer's position through the press camera into local space.
+  void OnPointerClick(engine::PointerEventData& e) override;
 
  protected:
   void OnPopulateMesh(engine::MeshBuilder& vh) override;

@@ -1,8 +1,10 @@
 // Link text (tags, rectangles per row, clicks), bitmap text and the typewriter.
 #include <gtest/gtest.h>
 
+#include "engine/Camera.h"
 #include "engine/Log.h"
 #include "engine/Utf.h"
+#include "tests/engine/input/PointerTestScene.h"
 #include "tests/ui/text/TextTestScreen.h"
 #include "ui/text/BitmapText.h"
 #include "ui/text/TypewriterEffect.h"
@@ -62,6 +64,65 @@ TEST_F(LinkTextTest, ALinkBrokenOverTwoRowsGetsTwoRectanglesAndClicksFindIt) {
   EXPECT_TRUE(log.Contains(LogLevel::Info, "guild"));
   EXPECT_FALSE(t->HandleLocalClick({e.Rects[0].x - 30, e.Rects[0].center().y})) << "\"see\" is no link";
   EXPECT_EQ(clicked.size(), 1u);
+}
+
+// Clicks through the event system, fed as mouse input frame by frame: on an overlay canvas (no camera)
+// and on a rotated, scaled world-space canvas seen by a perspective camera, where only the press
+// camera maps the pointer onto the text's plane.
+TEST(LinkTextClickTest, InjectedClicksReachTheLinkUnderThePointer) {
+  struct Case {
+    const char* name;
+    bool worldSpace;
+  };
+  for (const Case& c : {Case{"overlay", false}, Case{"world space", true}}) {
+    SCOPED_TRACE(c.name);
+    inputtest::PointerScene s;
+    auto font = textfixture::LatinWithCjk();
+    Camera* camera = nullptr;
+    if (c.worldSpace) {
+      GameObject* camGo = GameObject::Create("Main Camera");
+      camGo->transform()->SetLocalPosition({0, 0, -10});
+      camera = camGo->AddComponent<Camera>();
+      s.canvas->SetRenderMode(RenderMode::WorldSpace);
+      s.canvas->worldCamera = camera;
+      s.canvasObject->rectTransform()->SetSizeDelta({800, 600});
+      s.canvasObject->transform()->SetLocalPosition({0.5f, -0.3f, 2});
+      s.canvasObject->transform()->SetLocalScale({0.01f, 0.01f, 0.01f});
+      s.canvasObject->transform()->SetLocalEulerAngles({0, 20, 30});
+    }
+    GameObject* go = GameObject::Create("link", true);
+    go->transform()->SetParent(s.canvasObject->transform(), false);
+    go->rectTransform()->SetSizeDelta({160, 200});
+    auto* t = go->AddComponent<UrlText>();
+    t->SetFont(font);
+    t->SetFontSize(20);
+    t->SetText("see <url=guild>the guild hall today</url> and <url=战场>进入战场</url>");
+    std::vector<std::string> clicked;
+    t->OnClick = [&](std::string v) { clicked.push_back(std::move(v)); };
+    s.te.Step();
+    ASSERT_EQ(t->entries.size(), 2u);
+    ASSERT_EQ(t->entries[0].Rects.size(), 2u);
+    // The screen point of a local point of the text, as the pointer would be there.
+    auto screen = [&](Vector2 local) {
+      const Vector3 world = go->transform()->TransformPoint({local.x, local.y, 0});
+      return camera ? camera->WorldToScreenPoint(world).xy() : world.xy();
+    };
+    const Rect second = t->entries[0].Rects[1];
+    s.Click(screen(second.center()));
+    EXPECT_EQ(clicked, std::vector<std::string>{"guild"}) << "the link's second row";
+    s.Click(screen(t->entries[1].Rects[0].center()));
+    EXPECT_EQ(clicked, (std::vector<std::string>{"guild", "战场"}));
+    // Beside the link on the text ("see"), and a press on the link released elsewhere: no click.
+    s.Click(screen({t->entries[0].Rects[0].x - 30, t->entries[0].Rects[0].center().y}));
+    s.Press(screen(second.center()));
+    s.Release(screen({second.center().x, second.y - 60}));
+    EXPECT_EQ(clicked.size(), 2u);
+    // Nobody listening: the click does nothing (and logs nothing).
+    t->OnClick = nullptr;
+    LogCapture log;
+    s.Click(screen(second.center()));
+    EXPECT_FALSE(log.Contains(LogLevel::Info, "guild"));
+  }
 }
 
 TEST_F(LinkTextTest, BitmapTextTakesItsFontAndTextureFromTheBitmapFont) {

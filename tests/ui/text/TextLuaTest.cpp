@@ -5,11 +5,17 @@
 #include <string>
 
 #include "bind/LuaServer.h"
+#include "engine/EventSystem.h"
+#include "engine/GameObject.h"
+#include "engine/RectTransform.h"
+#include "engine/ui/Canvas.h"
 #include "engine/Log.h"
 #include "startup/HostClasses.h"
 #include "startup/HostSetup.h"
+#include "tests/engine/text/TestFonts.h"
 #include "tests/testkit/TestKit.h"
 #include "ui/text/TText.h"
+#include "ui/text/UrlText.h"
 
 namespace {
 
@@ -77,6 +83,37 @@ TEST_F(TextLuaTest, ScriptsDriveTextsStylesAndTheTypewriter) {
     assert(w.charsPerSecond == 30)
   )LUA");
   EXPECT_FALSE(log.Contains(engine::LogLevel::Error, ""));
+}
+
+// A script's OnClick hears a link clicked by mouse input fed frame by frame.
+TEST_F(TextLuaTest, AScriptsOnClickHearsAClickedLink) {
+  using namespace engine;
+  GameObject::Create("EventSystem")->AddComponent<EventSystem>();
+  GameObject* canvas = GameObject::Create("Canvas", true);
+  canvas->AddComponent<Canvas>();
+  GameObject* go = GameObject::Create("link", true);
+  go->transform()->SetParent(canvas->transform(), false);
+  go->rectTransform()->SetSizeDelta({300, 60});
+  auto* t = go->AddComponent<redoubt::UrlText>();
+  t->SetFont(textfixture::LatinWithCjk());
+  t->SetFontSize(20);
+  t->SetText("go to <url=shop>the shop</url>");
+  Ok(R"LUA(
+    clicked = {}
+    local t = GameObject.Find("link"):GetComponent(UrlText)
+    t.OnClick = function(value) clicked[#clicked + 1] = value end
+  )LUA");
+  test.Step();
+  ASSERT_EQ(t->entries.size(), 1u);
+  const Vector2 at = go->transform()->TransformPoint({t->entries[0].Rects[0].center().x, t->entries[0].Rects[0].center().y, 0}).xy();
+  Input& in = test.engine().input();
+  in.FeedMouse(at);
+  in.FeedMouseButton(0, true);
+  test.Step();
+  in.FeedMouseButton(0, false);
+  test.Step();
+  Ok(R"LUA(assert(#clicked == 1 and clicked[1] == "shop", tostring(clicked[1])))LUA");
+  EXPECT_TRUE(log.Contains(LogLevel::Info, "shop"));
 }
 
 }  // namespace
