@@ -226,9 +226,11 @@ void Read(const AuthoredValue& v, V& out) {
   }
 }
 
+// What a setter's value is authored as: its argument, a string for a setter that takes a view of text.
+template <class A> using AuthoredArg = std::conditional_t<std::is_same_v<std::decay_t<A>, std::string_view>, std::string, std::decay_t<A>>;
 template <class F> struct SetterArg;
-template <class R, class C, class A> struct SetterArg<R (C::*)(A)> { using type = std::decay_t<A>; };
-template <class R, class C, class A> struct SetterArg<R (C::*)(A) noexcept> { using type = std::decay_t<A>; };
+template <class R, class C, class A> struct SetterArg<R (C::*)(A)> { using type = AuthoredArg<A>; };
+template <class R, class C, class A> struct SetterArg<R (C::*)(A) noexcept> { using type = AuthoredArg<A>; };
 template <class F> struct FieldType;
 template <class C, class V> struct FieldType<V C::*> { using type = V; };
 
