@@ -212,11 +212,12 @@ EnumInfo DeclareEnum(std::string_view name, std::initializer_list<std::pair<std:
  private:
 
 // The same for classes outside the object hierarchy (static toolboxes, value-like classes).
-#define REDOUBT_PLAIN_CLASS_WITH(Name, Visible)                                   \
+#define REDOUBT_PLAIN_CLASS_WITH(Name, Visible) REDOUBT_PLAIN_CLASS_NAMED(Name, #Name, Visible)
+#define REDOUBT_PLAIN_CLASS_NAMED(Name, Text, Visible)                            \
  public:                                                                          \
   using Self = Name;                                                              \
   using Super = void;                                                             \
-  static constexpr std::string_view kClassName = #Name;                          \
+  static constexpr std::string_view kClassName = Text;                           \
   static constexpr bool kScriptVisible = Visible;                                \
   static const ::engine::ClassInfo& StaticClass() { return ::engine::ClassOf<Name>(); } \
                                                                                   \
@@ -227,3 +228,7 @@ EnumInfo DeclareEnum(std::string_view name, std::initializer_list<std::pair<std:
 // Classes the host uses but scripts never see: registered and authored, never exported to Lua.
 #define REDOUBT_HOST_CLASS(Name, BaseName) REDOUBT_CLASS_WITH(Name, BaseName, false)
 #define REDOUBT_HOST_PLAIN_CLASS(Name) REDOUBT_PLAIN_CLASS_WITH(Name, false)
+// A plain class nested in another whose scripts know it as "Outer.Name" (a field inside the outer
+// class's table).
+#define REDOUBT_NESTED_PLAIN_CLASS(Name, Outer) REDOUBT_PLAIN_CLASS_NAMED(Name, #Outer "." #Name, true)
+#define REDOUBT_HOST_NESTED_PLAIN_CLASS(Name, Outer) REDOUBT_PLAIN_CLASS_NAMED(Name, #Outer "." #Name, false)

@@ -1,6 +1,12 @@
 // A drop-down: a list of options (text and an optional picture) and the chosen one's index. The
 // caption shows the chosen option's text; onValueChanged runs only when the index changes. The list
 // itself is the `template` object, shown by Show and hidden by Hide or a choice.
+//
+// Rows: the first Toggle inside the template (active or not) is the row template. Show makes one
+// copy of it per option beside it, fills the copy's counterparts of `itemText` and `itemImage` (the
+// row template's label and picture) and turns on the chosen option's toggle; the row template
+// itself stays hidden. Clicking a row chooses its option and hides the list; the rows are removed
+// when the list is hidden.
 #pragma once
 
 #include <memory>
@@ -9,7 +15,9 @@
 
 #include "engine/Sprite.h"
 #include "engine/text/Text.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/Toggle.h"
 
 namespace engine {
 
@@ -34,6 +42,8 @@ class Dropdown : public Selectable, public IPointerClickHandler {
     d.template property<&Self::optionCount, nullptr>("optionCount");
     d.template property<&Self::captionText, &Self::SetCaptionText>("captionText");
     d.template field<&Self::listTemplate>("template");
+    d.template field<&Self::itemText>("itemText");
+    d.template field<&Self::itemImage>("itemImage");
     d.template property<&Self::onValueChanged, nullptr>("onValueChanged");
     d.template property<&Self::isExpanded, nullptr>("isExpanded");
     d.template method<&Self::AddOptions>("AddOptions");
@@ -64,14 +74,21 @@ class Dropdown : public Selectable, public IPointerClickHandler {
 
   std::vector<OptionData> options;
   Weak<GameObject> listTemplate;
+  Weak<Text> itemText;
+  Weak<Image> itemImage;
+  // The rows Show made, in option order (empty while hidden).
+  std::vector<Weak<Toggle>> rows() const { return rows_; }
 
   void OnPointerClick(PointerEventData& e) override;
 
  private:
   void Set(int v, bool notify);
+  void BuildRows();
+  void ClearRows();
   int value_ = 0;
   bool expanded_ = false;
   Weak<Text> caption_;
+  std::vector<Weak<Toggle>> rows_;
   std::shared_ptr<DropdownEvent> onValueChanged_ = std::make_shared<DropdownEvent>();
 };
 

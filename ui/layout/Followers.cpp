@@ -13,8 +13,8 @@ void UIChildSizeMgr::Resize() {
   for (const FollowItem& item : follows) {
     engine::RectTransform* f = item.follower.get();
     if (!f) continue;
-    if (item.followWidth) f->SetSizeWithCurrentAnchors(0, r.width + static_cast<float>(item.left + item.right));
-    if (item.followHeight) f->SetSizeWithCurrentAnchors(1, r.height + static_cast<float>(item.top + item.bottom));
+    if (item.followWidth) f->SetSizeWithCurrentAnchors(0, r.width + static_cast<float>(item.padding.horizontal()));
+    if (item.followHeight) f->SetSizeWithCurrentAnchors(1, r.height + static_cast<float>(item.padding.vertical()));
   }
   bChange = false;
 }
@@ -88,11 +88,11 @@ void UIChildTransformMgr::SetFollowersActive(bool active) {
       if (engine::GameObject* obj = item.obj.get()) obj->SetActive(active);
 }
 
-void FollowGameObject::Awake() { rt_ = gameObject()->rectTransform(); }
+void FollowGameObject::Awake() { rt = gameObject()->rectTransform(); }
 
 void FollowGameObject::Update() {
   engine::Transform* t = target.get();
-  engine::RectTransform* own = rt_.get();
+  engine::RectTransform* own = rt.get();
   if (t && own) own->SetLocalPosition(t->localPosition() + offset);
 }
 

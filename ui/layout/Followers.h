@@ -15,21 +15,32 @@
 #include "engine/Component.h"
 #include "engine/RectTransform.h"
 #include "engine/Weak.h"
+#include "engine/ui/Layout.h"
 
 namespace redoubt {
 
 class UIChildSizeMgr : public engine::Component {
   REDOUBT_HOST_CLASS(UIChildSizeMgr, engine::Component)
  public:
-  template <class D>
-  static void Declare(D& d) {
-    d.template field<&Self::bChange>("bChange");
-  }
   struct FollowItem {
+    REDOUBT_HOST_NESTED_PLAIN_CLASS(FollowItem, UIChildSizeMgr)
+   public:
+    template <class D>
+    static void Declare(D& d) {
+      d.template field<&Self::follower>("follower");
+      d.template field<&Self::padding>("padding");
+      d.template field<&Self::followWidth>("followWidth");
+      d.template field<&Self::followHeight>("followHeight");
+    }
     engine::Weak<engine::RectTransform> follower;
-    int left = 0, right = 0, top = 0, bottom = 0;
+    engine::RectOffset padding;
     bool followWidth = true, followHeight = true;
   };
+  template <class D>
+  static void Declare(D& d) {
+    d.template field<&Self::follows>("follows");
+    d.template field<&Self::bChange>("bChange");
+  }
   std::vector<FollowItem> follows;
   bool bChange = true;
 
@@ -42,19 +53,38 @@ class UIChildSizeMgr : public engine::Component {
 class UIChildTransformMgr : public engine::Component {
   REDOUBT_CLASS(UIChildTransformMgr, engine::Component)
  public:
+  struct FollowItem {
+    REDOUBT_NESTED_PLAIN_CLASS(FollowItem, UIChildTransformMgr)
+   public:
+    template <class D>
+    static void Declare(D& d) {
+      d.template field<&Self::obj>("obj");
+      d.template field<&Self::posOffset>("posOffset");
+      d.template field<&Self::scaleOffset>("scaleOffset");
+      d.template field<&Self::angleOffset>("angleOffset");
+      d.template field<&Self::followPosition>("followPosition");
+      d.template field<&Self::followScale>("followScale");
+      d.template field<&Self::followAngle>("followAngle");
+      d.template field<&Self::followActive>("followActive");
+    }
+    engine::Weak<engine::GameObject> obj;
+    engine::Vector3 posOffset, scaleOffset, angleOffset;
+    bool followPosition = false, followScale = false, followAngle = false, followActive = false;
+  };
   template <class D>
   static void Declare(D& d) {
     d.template method<&Self::KeepPosFollow>("KeepPosFollow");
     d.template method<&Self::KeepScaleFollow>("KeepScaleFollow");
     d.template method<&Self::KeepAngleFollow>("KeepAngleFollow");
     d.template method<&Self::RemoveItem>("RemoveItem");
+    d.template property<&Self::follows, &Self::SetFollows>("follows");
   }
-  struct FollowItem {
-    engine::Weak<engine::GameObject> obj;
-    engine::Vector3 posOffset, scaleOffset, angleOffset;
-    bool followPosition = false, followScale = false, followAngle = false, followActive = false;
-  };
+  // Scripts read a copy and may assign a new list (the next frame applies it).
   const std::vector<FollowItem>& follows() const { return follows_; }
+  void SetFollows(std::vector<FollowItem> items) {
+    follows_ = std::move(items);
+    needUpdate = true;
+  }
   bool needUpdate = true;
 
   void KeepPosFollow(engine::GameObject* obj);
@@ -83,14 +113,13 @@ class FollowGameObject : public engine::Component {
   static void Declare(D& d) {
     d.template field<&Self::target>("target");
     d.template field<&Self::offset>("offset");
+    d.template field<&Self::rt>("rt");
   }
   engine::Weak<engine::Transform> target;
   engine::Vector3 offset;
+  engine::Weak<engine::RectTransform> rt;  // its own rect, taken when it wakes
   void Awake() override;
   void Update() override;
-
- private:
-  engine::Weak<engine::RectTransform> rt_;
 };
 
 }  // namespace redoubt

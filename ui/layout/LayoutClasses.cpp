@@ -12,6 +12,7 @@
 #include "ui/layout/GestureRecognizer.h"
 #include "ui/layout/InputBlockCD.h"
 #include "ui/layout/ModelClickHandler.h"
+#include "ui/layout/MouseEffect.h"
 #include "ui/layout/PointerHandler.h"
 #include "ui/layout/TGUICHittest.h"
 
@@ -21,8 +22,8 @@ const engine::ClassList& UiLayoutClasses() {
   static const engine::ClassList list = bind::ClassListOf<NotchAdjust, ReferGameObjects, ReferHashMap, ReferHashMapKeyValue, VariedChildren,
                                                          SetRendererQueue, MaterialSwitcher, OnLongClickEvent, PointerHandler, DragHandler,
                                                          EDDragHandler, EDDragReceiver, GestureRecognizer, InputBlockCD,
-                                                         MouseEvent, ModelClickHandler, TGUICHittest, UIChildSizeMgr,
-                                                         UIChildTransformMgr, FollowGameObject>("ui/layout");
+                                                         MouseEvent, ModelClickHandler, TGUICHittest, UIChildSizeMgr, UIChildSizeMgr::FollowItem,
+                                                         UIChildTransformMgr, UIChildTransformMgr::FollowItem, FollowGameObject, MouseEffect>("ui/layout");
   return list;
 }
 

@@ -2,10 +2,12 @@
 // drop-downs, input fields and scroll views; and tweens on frame tasks.
 #include <gtest/gtest.h>
 
+#include "engine/ClassList.h"
 #include "engine/Tween.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Layout.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
@@ -123,6 +125,62 @@ TEST(Controls, DropdownOptionsAndValue) {
   EXPECT_EQ(seen, (std::vector<int>{2}));
   s.Click({400, 300});
   EXPECT_TRUE(dd->isExpanded());
+}
+
+TEST(Controls, DropdownBuildsARowPerOptionFromItsTemplateAndAClickedRowChooses) {
+  InstallClasses<Image, Toggle, Text, VerticalLayoutGroup>();  // rows are copies
+  PointerScene s;
+  auto* dd = s.Box("dd", {400, 500}, {200, 40}, nullptr, false)->AddComponent<Dropdown>();
+  GameObject* list = s.Box("list", {400, 300}, {200, 300}, nullptr, false);
+  auto* column = list->AddComponent<VerticalLayoutGroup>();
+  column->SetChildForceExpandHeight(false);
+  column->SetChildControlHeight(false);
+  GameObject* item = s.Box("Item", {400, 300}, {200, 40}, list, false);
+  item->AddComponent<Toggle>();
+  GameObject* label = GameObject::Create("Item Label", true);
+  label->transform()->SetParent(item->transform(), false);
+  label->rectTransform()->SetSizeDelta({150, 30});
+  dd->itemText = label->AddComponent<Text>();
+  dd->listTemplate = list;
+  list->SetActive(false);
+  dd->AddOptions({"low", "mid", "high"});
+  dd->SetValue(1);
+  std::vector<int> seen;
+  dd->onValueChanged()->AddListener([&](int v) { seen.push_back(v); });
+
+  s.Click({400, 500});
+  ASSERT_TRUE(dd->isExpanded());
+  ASSERT_EQ(dd->rows().size(), 3u);
+  EXPECT_FALSE(item->activeSelf());  // the row template stays hidden
+  const char* names[] = {"Item 0: low", "Item 1: mid", "Item 2: high"};
+  for (int i = 0; i < 3; ++i) {
+    Toggle* row = dd->rows()[static_cast<size_t>(i)].get();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->gameObject()->name(), names[i]);
+    EXPECT_EQ(row->isOn(), i == 1);
+    EXPECT_EQ(row->gameObject()->GetComponentInChildren<Text>()->text(), dd->GetOptionText(i));
+  }
+  s.te.Step();  // laid out in a column
+  GameObject* low = dd->rows()[0]->gameObject();
+  EXPECT_GT(PointerScene::ScreenCentreOf(low).y, PointerScene::ScreenCentreOf(dd->rows()[1]->gameObject()).y);
+  s.Click(PointerScene::ScreenCentreOf(low));
+  EXPECT_EQ(dd->value(), 0);
+  EXPECT_EQ(seen, (std::vector<int>{0}));
+  EXPECT_FALSE(dd->isExpanded());
+  EXPECT_FALSE(list->activeSelf());
+  EXPECT_TRUE(dd->rows().empty());
+  s.te.Step();
+  EXPECT_EQ(list->transform()->childCount(), 1);  // the rows are gone, the template stays
+
+  // Choosing the chosen option again closes the list without an event.
+  s.Click({400, 500});
+  ASSERT_EQ(dd->rows().size(), 3u);
+  EXPECT_TRUE(dd->rows()[0]->isOn());
+  s.te.Step();
+  s.Click(PointerScene::ScreenCentreOf(dd->rows()[0]->gameObject()));
+  EXPECT_EQ(dd->value(), 0);
+  EXPECT_EQ(seen, (std::vector<int>{0}));
+  EXPECT_FALSE(dd->isExpanded());
 }
 
 TEST(Controls, InputFieldTakesTypedTextUpToItsLimitAndEndsTheEditOnReturn) {

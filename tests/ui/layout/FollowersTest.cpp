@@ -1,5 +1,6 @@
 // Followers: sizes with padding, transforms following a leader (under a scaled and turned parent
-// too), visibility with the leader, and one item per follower.
+// too), visibility with the leader, one item per follower, and a rect following a target's local
+// position.
 #include <gtest/gtest.h>
 
 #include "engine/GameObject.h"
@@ -25,7 +26,7 @@ TEST(Followers, ABackgroundKeepsThePaddedSizeOfItsText) {
   text->rectTransform()->SetSizeDelta({200, 40});
   GameObject* bg = GameObject::Create("bg", true);
   auto* mgr = text->AddComponent<UIChildSizeMgr>();
-  mgr->follows.push_back({bg->rectTransform(), 10, 10, 5, 5, true, true});
+  mgr->follows.push_back({bg->rectTransform(), {10, 10, 5, 5}, true, true});
   mgr->Resize();
   EXPECT_EQ(bg->rectTransform()->rect().size(), (Vector2{220, 50}));
   text->rectTransform()->SetSizeDelta({300, 60});
@@ -61,4 +62,27 @@ TEST(Followers, FollowersMoveWithTheLeaderUnderAnyParentAndShareOneItem) {
   EXPECT_TRUE(plate->activeSelf());
   mgr->RemoveItem(plate);
   EXPECT_TRUE(mgr->follows().empty());
+}
+
+TEST(Followers, ARectFollowsItsTargetsLocalPositionPlusItsOffsetEveryFrame) {
+  testkit::TestEngine te;
+  GameObject* layer = GameObject::Create("layer");
+  layer->transform()->SetLocalScale({2, 2, 2});
+  GameObject* target = GameObject::Create("target");
+  target->transform()->SetParent(layer->transform(), false);
+  target->transform()->SetLocalPosition({5, 6, 0});
+  GameObject* label = GameObject::Create("label", true);
+  auto* f = label->AddComponent<redoubt::FollowGameObject>();
+  f->offset = {1, 2, 3};
+  te.Step();
+  EXPECT_EQ(label->transform()->localPosition(), (Vector3{0, 0, 0}));  // no target yet
+  f->target = target->transform();
+  te.Step();
+  EXPECT_EQ(label->transform()->localPosition(), (Vector3{6, 8, 3}));  // local to local: the scale is not applied
+  target->transform()->SetLocalPosition({-5, 0, 0});
+  te.Step();
+  EXPECT_EQ(label->transform()->localPosition(), (Vector3{-4, 2, 3}));
+  Object::DestroyImmediate(target);
+  te.Step();
+  EXPECT_EQ(label->transform()->localPosition(), (Vector3{-4, 2, 3}));  // stays where it was
 }

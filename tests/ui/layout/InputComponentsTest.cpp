@@ -1,5 +1,6 @@
 // The kit's pointer components driven by injected input: long clicks, drag callbacks, the
-// quadrilateral hit area, the idle timer, drag arbitration, the edge swipe and taps on models.
+// quadrilateral hit area, the idle timer, the mouse watcher, drag arbitration, the edge swipe, taps
+// on models and the tap ripple.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,11 +8,13 @@
 #include "engine/input/Collider.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
+#include "startup/HostClasses.h"
 #include "tests/engine/input/PointerTestScene.h"
 #include "ui/layout/DragHandler.h"
 #include "ui/layout/EDDragHandler.h"
 #include "ui/layout/GestureRecognizer.h"
 #include "ui/layout/ModelClickHandler.h"
+#include "ui/layout/MouseEffect.h"
 #include "ui/layout/InputBlockCD.h"
 #include "ui/layout/PointerHandler.h"
 #include "ui/layout/TGUICHittest.h"
@@ -139,6 +142,77 @@ TEST(IdleTimer, FiresAfterItsTimeWithoutPressesAndPressesRestartIt) {
   cd->stopCD();
   s.te.Step(60);
   EXPECT_EQ(fired, 1);
+}
+
+TEST(MouseWatcher, ReportsEveryHeldFrameAndOneIdleCallbackAfterTheLastPress) {
+  PointerScene s;  // 60 frames a second
+  auto* watch = GameObject::Create("watch")->AddComponent<redoubt::MouseEvent>();
+  int held = 0, idle = 0;
+  watch->SetOnMouseDown([&] { ++held; });
+  watch->SetUnclickCallback([&] { ++idle; });
+  watch->unclickTime = 1;
+  watch->isUnclickWait = true;
+  s.te.Step(30);  // half a second since it was enabled
+  s.Press({1, 1});  // restarts the wait
+  s.te.Step(4);
+  s.Release({1, 1});
+  EXPECT_EQ(held, 5);  // the press frame and four held frames; not the release frame
+  s.te.Step(54);  // 0.98 s after the press
+  EXPECT_EQ(idle, 0);
+  s.te.Step(4);
+  EXPECT_EQ(idle, 1);
+  s.Press({1, 1});
+  s.Release({1, 1});
+  s.te.Step(120);
+  EXPECT_EQ(idle, 1);  // once: the callback is spent
+  EXPECT_EQ(held, 6);
+}
+
+TEST(TapRipple, ShowsACopyAtEveryPressAndReturnsItAfterHalfASecondEvenWhenDisabled) {
+  redoubt::InstallClassLists();  // ripples are copies
+  PointerScene s;
+  GameObject* ripple = s.Box("ripple", {400, 300}, {50, 50}, nullptr, false);
+  ripple->transform()->SetLocalScale({3, 3, 3});
+  ripple->transform()->SetLocalRotation(Quaternion::Euler(0, 0, 45));
+  ripple->SetActive(false);
+  auto* effect = s.Box("effects", {400, 300}, {800, 600}, nullptr, false)->AddComponent<redoubt::MouseEffect>();
+  effect->follow = ripple;
+  s.te.Step();
+  auto shown = [&] {
+    std::vector<GameObject*> out;
+    for (Transform* t : s.canvasObject->transform()->children())
+      if (t->gameObject()->name() == "ripple" && t->gameObject() != ripple && t->gameObject()->activeSelf())
+        out.push_back(t->gameObject());
+    return out;
+  };
+  s.Press({100, 100});
+  s.Release({100, 100});
+  ASSERT_EQ(shown().size(), 1u);
+  GameObject* first = shown()[0];
+  EXPECT_EQ(first->rectTransform()->anchoredPosition(), (Vector2{-300, -200}));  // canvas space
+  EXPECT_EQ(first->transform()->localScale(), Vector3::one());
+  EXPECT_EQ(first->transform()->localRotation(), Quaternion::identity());
+  s.te.Step(10);
+  s.Press({700, 500});
+  s.Release({700, 500});
+  EXPECT_EQ(shown().size(), 2u);
+  EXPECT_EQ(effect->pool().createdCount(), 2u);
+  s.te.Step(20);  // 0.5 s after the first press
+  EXPECT_EQ(shown().size(), 1u);
+  EXPECT_EQ(effect->pool().idleCount(), 1u);
+
+  effect->SetEnabled(false);
+  s.te.Step(30);
+  EXPECT_TRUE(shown().empty());
+  EXPECT_EQ(effect->pool().idleCount(), 2u);
+  s.Press({100, 100});  // a disabled effect shows nothing
+  s.Release({100, 100});
+  EXPECT_TRUE(shown().empty());
+  effect->SetEnabled(true);
+  s.Press({200, 200});
+  s.Release({200, 200});
+  EXPECT_EQ(shown().size(), 1u);
+  EXPECT_EQ(effect->pool().createdCount(), 2u);  // reused
 }
 
 TEST(DragArbitration, AnItemThatDoesNotAcceptAVerticalDragLetsTheListScroll) {
