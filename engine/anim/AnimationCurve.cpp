@@ -22,7 +22,9 @@ AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) {
 
 void AnimationCurve::Rebuild() {
   segments_.clear();
-  first_ = {};
+  last_ = {};
+  firstTime_ = lastTime_ = kNoKeys;
+  firstValue_ = lastValue_ = 0;
   if (!keys_.empty()) {
     firstTime_ = keys_.front().time;
     firstValue_ = keys_.front().value;
@@ -33,7 +35,7 @@ void AnimationCurve::Rebuild() {
     const Keyframe& k0 = keys_[i - 1];
     const Keyframe& k1 = keys_[i];
     float dt = k1.time - k0.time;
-    Segment seg{k0.time, 1 / dt, 0, 0, 0, k0.value};
+    Segment seg{k0.time, k1.time, 1 / dt, 0, 0, 0, k0.value};
     if (std::isfinite(k0.outTangent) && std::isfinite(k1.inTangent)) {
       // h00·v0 + h10·dt·m0 + h01·v1 + h11·dt·m1, gathered by powers of s.
       float m0 = dt * k0.outTangent, m1 = dt * k1.inTangent;
@@ -43,8 +45,7 @@ void AnimationCurve::Rebuild() {
     }
     segments_.push_back(seg);
   }
-  if (!segments_.empty()) first_ = segments_.front();
-
+  if (!segments_.empty()) last_ = segments_.front();
 }
 
 AnimationCurve AnimationCurve::DefaultTween() { return AnimationCurve({{0, 0, 0, 1.7f}, {1, 1, 0.3f, 0}}); }
@@ -52,9 +53,16 @@ AnimationCurve AnimationCurve::EaseInOut() { return AnimationCurve({{0, 0, 0, 0}
 AnimationCurve AnimationCurve::Flat() { return AnimationCurve({{0, 0, 0, 0}, {1, 0, 0, 0}}); }
 
 size_t AnimationCurve::FindSegment(float time) const {
-  return static_cast<size_t>(std::upper_bound(segments_.begin(), segments_.end(), time,
-                                              [](float t, const Segment& seg) { return t < seg.start; }) -
-                             segments_.begin()) - 1;
+  auto after = std::upper_bound(segments_.begin(), segments_.end(), time,
+                                [](float t, const Segment& seg) { return t < seg.start; });
+  return static_cast<size_t>(after - segments_.begin()) - 1;
+}
+
+float AnimationCurve::EvaluateElsewhere(float time) const {
+  if (!(time > firstTime_)) return firstValue_;  // NaN included; a curve without keys is 0
+  if (time >= lastTime_) return lastValue_;
+  last_ = segments_[FindSegment(time)];
+  return last_.At(time);
 }
 
 int AnimationCurve::AddKey(float time, float value, float inTangent, float outTangent) {

@@ -9,6 +9,7 @@
 // each and share it with scripts through a shared pointer.
 #pragma once
 
+#include <limits>
 #include <vector>
 
 #include "engine/ClassDecl.h"
@@ -48,20 +49,13 @@ class AnimationCurve {
   // The constant 0 over 0..1 (flat tangents).
   static AnimationCurve Flat();
 
+  // Evaluation reads only the curve object while the time stays in the segment used last (a tween
+  // sweeping its curve, or any two-key curve); another segment is looked up and remembered. Frame
+  // loop only (the remembered segment is not shared between threads).
   float Evaluate(float time) const {
-    if (keys_.empty()) return 0;
-    if (!(time > firstTime_)) return firstValue_;  // NaN included
-    if (time >= lastTime_) return lastValue_;
-    const Segment* seg = &first_;
-    if (size_t n = segments_.size(); n > 8) {
-      seg = &segments_[FindSegment(time)];
-    } else if (n > 1) {  // few keys is the usual case: a short scan beats a search there
-      size_t i = 0;
-      while (i + 1 < n && segments_[i + 1].start <= time) ++i;
-      seg = &segments_[i];
-    }
-    float s = (time - seg->start) * seg->invInterval;
-    return ((seg->a * s + seg->b) * s + seg->c) * s + seg->d;
+    if (time >= last_.start && time < last_.end) [[likely]]
+      return last_.At(time);
+    return EvaluateElsewhere(time);
   }
 
   // Inserts a key at its place in time order (a key at an existing time replaces it); returns its index.
@@ -70,7 +64,7 @@ class AnimationCurve {
   void RemoveKey(int index);
   void ClearKeys() {
     keys_.clear();
-    segments_.clear();
+    Rebuild();
   }
   float GetKeyTime(int index) const;
   float GetKeyValue(int index) const;
@@ -79,19 +73,26 @@ class AnimationCurve {
 
  private:
   // Each segment's Hermite cubic in powers of the local parameter s = (time − start) / interval,
-  // rebuilt when the keys change. The ends and the first segment are kept inline, so evaluating a
-  // two-key curve reads nothing but the curve itself.
+  // rebuilt when the keys change.
   struct Segment {
-    float start = 0, invInterval = 0;
+    float start = 0, end = 0, invInterval = 0;
     float a = 0, b = 0, c = 0, d = 0;  // ((a·s + b)·s + c)·s + d
+    float At(float time) const {
+      float s = (time - start) * invInterval;
+      return ((a * s + b) * s + c) * s + d;
+    }
   };
+  // Outside the remembered segment: the end values, or another segment (then remembered).
+  float EvaluateElsewhere(float time) const;
   void Rebuild();
-  size_t FindSegment(float time) const;  // binary search, for many keys
+  size_t FindSegment(float time) const;  // the segment whose [start, end) holds a time inside the keys
 
   std::vector<Keyframe> keys_;
   std::vector<Segment> segments_;
-  Segment first_;
-  float firstTime_ = 0, firstValue_ = 0, lastTime_ = 0, lastValue_ = 0;
+  mutable Segment last_;  // the segment evaluated last (empty: its start and end are equal)
+  float firstTime_ = kNoKeys, firstValue_ = 0, lastTime_ = kNoKeys, lastValue_ = 0;
+  // Every time is "before the keys" of a curve without keys.
+  static constexpr float kNoKeys = std::numeric_limits<float>::infinity();
 };
 
 }  // namespace engine

@@ -41,6 +41,12 @@ TEST(AnimationCurve, PicksTheSegmentAroundTheTimeAmongManyKeys) {
     EXPECT_FLOAT_EQ(zigzag.Evaluate(static_cast<float>(i)), (i % 2) ? 1.0f : 0.0f) << i;
     EXPECT_FLOAT_EQ(zigzag.Evaluate(static_cast<float>(i) + 0.5f), 0.5f) << i;
   }
+  // The remembered segment never answers for another: backwards, jumping, then after an edit.
+  for (float t : {10.5f, 0.5f, 7.5f, 7.0f, 6.99f, 3.5f}) EXPECT_NEAR(zigzag.Evaluate(t), AnimationCurve(zigzag.keys()).Evaluate(t), 1e-6f) << t;
+  zigzag.AddKey(7.5f, 4, 0, 0);
+  EXPECT_FLOAT_EQ(zigzag.Evaluate(7.5f), 4);
+  zigzag.ClearKeys();
+  EXPECT_FLOAT_EQ(zigzag.Evaluate(7.5f), 0);
   AnimationCurve three({{0, 0, 0, 0}, {1, 10, 0, 0}, {3, 20, 0, 0}});
   EXPECT_FLOAT_EQ(three.Evaluate(2), 15);
   EXPECT_FLOAT_EQ(three.Evaluate(0.5f), 5);
