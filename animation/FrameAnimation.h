@@ -37,15 +37,22 @@ class FrameAnimation : public TrunkAnimation {
     d.template property<&Self::currentFrame, nullptr>("currentFrame");
   }
 
-  Callback intervalCallBack;   // as the position advances (see OnUpdate)
-  Callback finishedCallBack;   // once when a non-looping play ends
+  // What every update reads comes first (with the clock's own fields above), so a playing clock
+  // touches as few cache lines as it can.
   float fps = 30;
+  float fframe = 0;            // position in frames (seconds for tweens)
+  float prevIntFrame = 0;      // where intervalCallBack last fired
   bool isClock = true;         // forward (frame numbers rising)
   bool isLoop = false;
-  float fframe = 0;            // position in frames (seconds for tweens)
   bool isLoadedFrames = false;
   bool isLoading = false;
-  float prevIntFrame = 0;      // where intervalCallBack last fired
+
+ protected:
+  float length_ = 0;           // read through length(), which loads the frames first
+
+ public:
+  Callback intervalCallBack;   // as the position advances (see OnUpdate)
+  Callback finishedCallBack;   // once when a non-looping play ends
 
   using TrunkAnimation::Play;
   using TrunkAnimation::Stop;
@@ -77,7 +84,6 @@ class FrameAnimation : public TrunkAnimation {
   void LoadFrames();
   // Calls the callback; false when it destroyed this component.
   bool Notify(const Callback& cb);
-  float length_ = 0;
 };
 
 }  // namespace redoubt

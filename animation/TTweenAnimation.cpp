@@ -44,8 +44,14 @@ void TTweenAnimation::Finish(float at) {
   Notify(finishedCallBack);
 }
 
-void TTweenAnimation::OnUpdate(float deltaTime) {
+void TTweenAnimation::Advance(float deltaTime) {
   if (!isPlaying) return;
+  if (fframe > 0 && fframe < length_ && !intervalCallBack) [[likely]] {
+    // Between the ends with nothing to call: the value, then the clock moves on.
+    PlayIntervarl();
+    fframe += (mClock ? fps : -fps) * deltaTime;
+    return;
+  }
   bool turns = tweenType == TweenPlayType::PingPong && !isPingPong;
   if (mClock && fframe >= length_) {
     if (turns) {
@@ -74,7 +80,7 @@ void TTweenAnimation::OnUpdate(float deltaTime) {
   }
   if (intervalCallBack && !Notify(intervalCallBack)) return;
   PlayIntervarl();
-  fframe += (mClock ? 1.0f : -1.0f) * fps * deltaTime;
+  fframe += (mClock ? fps : -fps) * deltaTime;
 }
 
 void TTweenAnimation::OnEnable() {

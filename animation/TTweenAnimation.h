@@ -45,8 +45,12 @@ class TTweenAnimation : public FrameAnimation {
   using FrameAnimation::Play;
   using FrameAnimation::Stop;
   void Play(float frame) override;
-  void PlayIntervarl() override;
-  void OnUpdate(float deltaTime) override;
+  void PlayIntervarl() final;
+  void OnUpdate(float deltaTime) final { Advance(deltaTime); }
+  // The clock and the tween in one call (no per-frame virtual chain below the engine's).
+  void Update() final {
+    if (float step; AdvanceClock(step)) Advance(step);
+  }
   void OnEnable() override;
   void OnDestroy() override;
 
@@ -57,6 +61,7 @@ class TTweenAnimation : public FrameAnimation {
   float Curve(float t) const { return animationCurve ? animationCurve->Evaluate(t) : t; }
 
  private:
+  void Advance(float deltaTime);
   // Ends the play showing the end value of the current direction.
   void Finish(float at);
 };

@@ -40,7 +40,7 @@ void TrunkAnimation::OnEnable() {
 
 float TrunkAnimation::FrameStep() const {
   if (isReceivePause && AnimationTool::isPaused) return 0;
-  const engine::TimeState& time = engine::Engine::Current().time();
+  const engine::TimeState& time = time_ ? *time_ : engine::Engine::Current().time();
   double step;
   if (AnimationTool::isRealTime) {
     step = unScaleTimeScale ? time.unscaledDeltaTime : time.deltaTime;
@@ -52,11 +52,24 @@ float TrunkAnimation::FrameStep() const {
   return static_cast<float>(step);
 }
 
+bool TrunkAnimation::AdvanceClock(float& step) {
+  if (isReceivePause && AnimationTool::isPaused) return false;
+  if (!time_) [[unlikely]]
+    time_ = &engine::Engine::Current().time();
+  double s;
+  if (AnimationTool::isRealTime) [[likely]]
+    s = unScaleTimeScale ? time_->unscaledDeltaTime : time_->deltaTime;
+  else
+    s = AnimationTool::isFixedUnRealTime ? std::min(static_cast<double>(gap), time_->deltaTime) : gap;
+  if (isReceiveTimeScale) s *= AnimationTool::timeScale;
+  step = static_cast<float>(s);
+  if (waits_) [[unlikely]]
+    for (float& remaining : waits_->remaining) remaining -= step;
+  return true;
+}
+
 void TrunkAnimation::Update() {
-  if (isReceivePause && AnimationTool::isPaused) return;
-  float step = FrameStep();
-  for (float& remaining : waitRemaining_) remaining -= step;
-  OnUpdate(step);
+  if (float step; AdvanceClock(step)) OnUpdate(step);
 }
 
 // Removes the timer when the wait ends or its task is stopped (the task's frame is destroyed then).
@@ -75,33 +88,38 @@ engine::FrameTask TrunkAnimation::WaitTime(float second, int64_t id) {
 }
 
 float TrunkAnimation::WaitRemaining(int64_t id) const {
-  auto it = waitIndex_.find(id);
-  return it == waitIndex_.end() ? 0 : waitRemaining_[it->second];
+  if (!waits_) return 0;
+  auto it = waits_->index.find(id);
+  return it == waits_->index.end() ? 0 : waits_->remaining[it->second];
 }
 
 void TrunkAnimation::AddWait(int64_t id, float seconds) {
-  if (auto it = waitIndex_.find(id); it != waitIndex_.end()) {
-    waitRemaining_[it->second] = seconds;
+  if (!waits_) waits_ = std::make_unique<WaitTimers>();
+  WaitTimers& w = *waits_;
+  if (auto it = w.index.find(id); it != w.index.end()) {
+    w.remaining[it->second] = seconds;
     return;
   }
-  waitIndex_.emplace(id, waitIds_.size());
-  waitIds_.push_back(id);
-  waitRemaining_.push_back(seconds);
+  w.index.emplace(id, w.ids.size());
+  w.ids.push_back(id);
+  w.remaining.push_back(seconds);
 }
 
 void TrunkAnimation::RemoveWait(int64_t id) {
-  auto it = waitIndex_.find(id);
-  if (it == waitIndex_.end()) return;
+  if (!waits_) return;
+  WaitTimers& w = *waits_;
+  auto it = w.index.find(id);
+  if (it == w.index.end()) return;
   // Every timer loses the same step, so their order does not matter: the last one fills the gap.
-  size_t at = it->second, last = waitIds_.size() - 1;
-  waitIndex_.erase(it);
+  size_t at = it->second, last = w.ids.size() - 1;
+  w.index.erase(it);
   if (at != last) {
-    waitIds_[at] = waitIds_[last];
-    waitRemaining_[at] = waitRemaining_[last];
-    waitIndex_[waitIds_[at]] = at;
+    w.ids[at] = w.ids[last];
+    w.remaining[at] = w.remaining[last];
+    w.index[w.ids[at]] = at;
   }
-  waitIds_.pop_back();
-  waitRemaining_.pop_back();
+  w.ids.pop_back();
+  w.remaining.pop_back();
 }
 
 }  // namespace redoubt

@@ -8,12 +8,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/Component.h"
 #include "engine/FrameTask.h"
 #include "engine/Math.h"
+
+namespace engine {
+struct TimeState;
+}
 
 namespace redoubt {
 
@@ -42,17 +47,17 @@ class TrunkAnimation : public engine::Component {
     d.template property<&Self::playing, nullptr>("isPlaying");
   }
 
-  float gap = 0.017f;               // fixed step when the global clock is not real-time
   bool isReceivePause = true;       // obey the global pause
   bool isReceiveTimeScale = true;   // multiply the step by the global time scale
   bool unScaleTimeScale = false;    // real-time steps from the unscaled frame time
   bool isAutoPlay = false;          // play whenever enabled
   bool isPlayAwake = false;         // play once when created
   bool isPlaying = false;
+  bool isInit = false;
+  float gap = 0.017f;               // fixed step when the global clock is not real-time
+  int repeatCout = 0;               // remaining repeats of a non-looping play
   engine::Vector3 tv3;              // last vector value a subclass applied
   engine::Vector2 tv2;
-  bool isInit = false;
-  int repeatCout = 0;               // remaining repeats of a non-looping play
 
   bool playing() const { return isPlaying; }
 
@@ -75,7 +80,7 @@ class TrunkAnimation : public engine::Component {
   // of 0 or less ends at once, a positive one at the end of the first frame whose accumulated
   // steps reach it. A second timer under a running id restarts it.
   engine::FrameTask WaitTime(float second, int64_t id);
-  size_t waitCount() const { return waitIds_.size(); }
+  size_t waitCount() const { return waits_ ? waits_->ids.size() : 0; }
   // Remaining seconds of the timer `id`, 0 when it has none.
   float WaitRemaining(int64_t id) const;
 
@@ -87,15 +92,25 @@ class TrunkAnimation : public engine::Component {
   void Start() override { OnStart(); }
   void Update() override;
 
+ protected:
+  // The clock's part of a frame: false while the global pause holds this component; otherwise the
+  // step, after the wait timers have lost it. Update is this, then OnUpdate(step).
+  bool AdvanceClock(float& step);
+
  private:
   struct WaitGuard;
   void AddWait(int64_t id, float seconds);
   void RemoveWait(int64_t id);
 
-  // The timers' remaining seconds in one array, so the per-frame step is one pass over floats.
-  std::vector<float> waitRemaining_;
-  std::vector<int64_t> waitIds_;
-  std::unordered_map<int64_t, size_t> waitIndex_;
+  // The timers' remaining seconds in one array, so the per-frame step is one pass over floats; made
+  // with the first timer, so an animation without timers carries one pointer for them.
+  struct WaitTimers {
+    std::vector<float> remaining;
+    std::vector<int64_t> ids;
+    std::unordered_map<int64_t, size_t> index;
+  };
+  std::unique_ptr<WaitTimers> waits_;
+  const engine::TimeState* time_ = nullptr;  // the clock of this component's engine
 };
 
 }  // namespace redoubt
