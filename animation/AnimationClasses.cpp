@@ -21,7 +21,7 @@ namespace redoubt {
 
 const engine::ClassList& AnimationClasses() {
   static const engine::ClassList list =
-      bind::ClassListOf<TrunkAnimation, FrameAnimation, TTweenAnimation, ScaleAnimation, AnimationTool, CurveManager,
+      bind::ClassListOf<TrunkAnimation, FrameAnimation, TTweenAnimation, ScaleAnimation, AnimationTool, CurveManager, CurveItem,
                         GuideImagePlayer, CameraShake, Bezier, BezierGroup, RotateAnimation, ShaderAnimation,
                         MatColorAnimation, MatUVAnimation, LineAnimation, RTLineAnimation, BezierLineAnimation,
                         FantasyLineAnimation, ValueAnimation, AnimGroup, ShakeAnimation, OrvelAnimation, UVAnimation,

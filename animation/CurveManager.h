@@ -15,6 +15,13 @@
 namespace redoubt {
 
 struct CurveItem {
+  REDOUBT_HOST_PLAIN_CLASS(CurveItem)
+ public:
+  template <class D>
+  static void Declare(D& d) {
+    d.template field<&Self::name>("name");
+    d.template field<&Self::curve>("curve");
+  }
   std::string name;
   std::shared_ptr<engine::AnimationCurve> curve;
 };
@@ -23,7 +30,9 @@ class CurveManager : public engine::Component {
   REDOUBT_HOST_CLASS(CurveManager, engine::Component)
  public:
   template <class D>
-  static void Declare(D&) {}
+  static void Declare(D& d) {
+    d.template field<&Self::curves, engine::Authored>("curves");
+  }
 
   std::vector<CurveItem> curves;  // authored; moved into the name map on creation
 

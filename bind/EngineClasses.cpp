@@ -82,7 +82,7 @@ const engine::ClassList& EngineClasses() {
       AssetBundle, Resources, SerializedAsset, WebRequest, Renderer, SpriteRenderer,
       SkeletonData, TrackEntry, SkeletonAnimation, SkeletonGraphic, BoneFollower,
       Graphic, Image, Canvas, CanvasScaler, CanvasGroup, RectOffset, LayoutElement, LayoutGroup, HorizontalOrVerticalLayoutGroup,
-      HorizontalLayoutGroup, VerticalLayoutGroup, GridLayoutGroup, LayoutRebuilder, AnimationCurve, Font, Text, MeshBuilder,
+      HorizontalLayoutGroup, VerticalLayoutGroup, GridLayoutGroup, LayoutRebuilder, Keyframe, AnimationCurve, Font, Text, MeshBuilder,
       PointerEventData, AudioClip, AudioSource, Touch, RaycastResult, RectTransformUtility,
       Selectable, Button, Toggle, ToggleGroup, Slider, Dropdown, InputField, ScrollRect, ColorBlock, OptionData,
       ButtonClickedEvent, ToggleEvent, SliderEvent, DropdownEvent, InputFieldEvent, ScrollRectEvent, Collider,

@@ -16,8 +16,21 @@ void CheckIndex(int index, size_t size) {
 
 }  // namespace
 
-AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) {
-  for (const Keyframe& k : keys) Add(k);
+AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) { SetKeys(std::move(keys)); }
+
+void AnimationCurve::SetKeys(std::vector<Keyframe> keys) {
+  std::vector<Keyframe> sorted;
+  for (const Keyframe& k : keys) Insert(sorted, k);
+  keys_ = std::move(sorted);
+  Rebuild();
+}
+
+size_t AnimationCurve::Insert(std::vector<Keyframe>& keys, const Keyframe& key) {
+  if (!std::isfinite(key.time)) throw std::invalid_argument("AnimationCurve: a key's time must be finite");
+  auto at = std::lower_bound(keys.begin(), keys.end(), key.time, [](const Keyframe& k, float t) { return k.time < t; });
+  if (at != keys.end() && at->time == key.time) *at = key;
+  else at = keys.insert(at, key);
+  return static_cast<size_t>(at - keys.begin());
 }
 
 void AnimationCurve::Rebuild() {
@@ -66,14 +79,9 @@ float AnimationCurve::EvaluateElsewhere(float time) const {
 }
 
 int AnimationCurve::AddKey(float time, float value, float inTangent, float outTangent) {
-  if (!std::isfinite(time)) throw std::invalid_argument("AnimationCurve: a key's time must be finite");
-  auto at = std::lower_bound(keys_.begin(), keys_.end(), time, [](const Keyframe& k, float t) { return k.time < t; });
-  Keyframe key{time, value, inTangent, outTangent};
-  if (at != keys_.end() && at->time == time) *at = key;
-  else at = keys_.insert(at, key);
-  int index = static_cast<int>(at - keys_.begin());
+  size_t index = Insert(keys_, {time, value, inTangent, outTangent});
   Rebuild();
-  return index;
+  return static_cast<int>(index);
 }
 
 void AnimationCurve::RemoveKey(int index) {

@@ -17,6 +17,20 @@
 namespace engine {
 
 struct Keyframe {
+  REDOUBT_PLAIN_CLASS(Keyframe)
+ public:
+  template <class D>
+  static void Declare(D& d) {
+    d.template constructor<>();
+    d.template constructor<float, float, float, float>();
+    d.template field<&Self::time>("time");
+    d.template field<&Self::value>("value");
+    d.template field<&Self::inTangent>("inTangent");
+    d.template field<&Self::outTangent>("outTangent");
+  }
+  Keyframe() = default;
+  Keyframe(float t, float v, float in, float out) : time(t), value(v), inTangent(in), outTangent(out) {}
+
   float time = 0;
   float value = 0;
   float inTangent = 0;
@@ -36,6 +50,7 @@ class AnimationCurve {
     d.template method<&Self::GetKeyTime>("GetKeyTime");
     d.template method<&Self::GetKeyValue>("GetKeyValue");
     d.template property<&Self::length, nullptr>("length");
+    d.template property<&Self::keys, &Self::SetKeys>("keys");
   }
 
   AnimationCurve() = default;
@@ -69,7 +84,10 @@ class AnimationCurve {
   float GetKeyTime(int index) const;
   float GetKeyValue(int index) const;
   int length() const { return static_cast<int>(keys_.size()); }
+  // Every key in time order. Setting them sorts them (a later key at the same time replaces an
+  // earlier one), as adding them one by one would; templates author curves this way.
   const std::vector<Keyframe>& keys() const { return keys_; }
+  void SetKeys(std::vector<Keyframe> keys);
 
  private:
   // Each segment's Hermite cubic in powers of the local parameter s = (time − start) / interval,
@@ -85,6 +103,8 @@ class AnimationCurve {
   // Outside the remembered segment: the end values, or another segment (then remembered).
   float EvaluateElsewhere(float time) const;
   void Rebuild();
+  // Puts a key at its place in time order (replacing one at the same time); returns its index.
+  static size_t Insert(std::vector<Keyframe>& keys, const Keyframe& key);
   size_t FindSegment(float time) const;  // the segment whose [start, end) holds a time inside the keys
 
   std::vector<Keyframe> keys_;

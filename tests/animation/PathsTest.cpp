@@ -5,8 +5,12 @@
 #include "animation/CameraShake.h"
 #include "animation/CurveManager.h"
 #include "animation/GuideImagePlayer.h"
+#include "animation/ScaleAnimation.h"
 #include "engine/Camera.h"
 #include "engine/Log.h"
+#include "engine/ObjectTemplate.h"
+#include "engine/Transform.h"
+#include "startup/HostClasses.h"
 #include "tests/animation/AnimationFixture.h"
 
 using namespace animtest;
@@ -80,6 +84,48 @@ TEST_F(CurveManagerTest, NamedCurvesAndTheDefault) {
   EXPECT_TRUE(manager->curves.empty());
   engine::Object::DestroyImmediate(go);
   EXPECT_EQ(CurveManager::GetCurveByName("press"), CurveManager::simple());
+}
+
+TEST_F(CurveManagerTest, NamedCurvesAndTweenCurvesAreAuthoredAndRoundTrip) {
+  InstallClassLists();
+  std::string error;
+  auto tpl = engine::ObjectTemplate::Parse(R"({"format": "redoubt-template", "version": 1, "root": {"name": "fx",
+    "components": [
+      {"class": "CurveManager", "values": {"curves": [
+        {"name": "press", "curve": {"keys": [{"time": 1, "value": 1, "inTangent": 0.3},
+                                             {"time": 0, "value": 0, "outTangent": 1.7}]}},
+        {"name": "hold", "curve": {"keys": [{"time": 0, "value": 2}]}}]}},
+      {"class": "ScaleAnimation", "values": {"duration": 0.5, "animationCurve": {"keys": [
+        {"time": 0, "value": 0}, {"time": 0.5, "value": 1}, {"time": 1, "value": 0}]}}}]}})",
+                                           "fx", [](std::string_view, const engine::ClassInfo&) { return nullptr; }, &error);
+  ASSERT_NE(tpl, nullptr) << error;
+  tpl->SetActive(false);  // a manager moves its curves into its map when it wakes
+  for (int round = 0; round < 2; ++round) {
+    engine::GameObject* fx = tpl->Instantiate();
+    ASSERT_NE(fx, nullptr);
+    const auto& curves = fx->GetComponent<CurveManager>()->curves;
+    ASSERT_EQ(curves.size(), 2u) << round;
+    EXPECT_EQ(curves[0].name, "press");
+    ASSERT_EQ(curves[0].curve->length(), 2);  // keys in time order
+    for (float t : {0.25f, 0.5f, 0.75f}) EXPECT_NEAR(curves[0].curve->Evaluate(t), 1.7f * t - 0.7f * t * t, 1e-5f);
+    EXPECT_FLOAT_EQ(curves[1].curve->Evaluate(0.5f), 2);
+    const auto& tweenCurve = fx->GetComponent<ScaleAnimation>()->animationCurve;
+    EXPECT_FLOAT_EQ(tweenCurve->Evaluate(0.5f), 1);
+    EXPECT_FLOAT_EQ(tweenCurve->Evaluate(1), 0);
+    tpl = engine::ObjectTemplate::Capture(*fx, &error);  // the copy, captured again, gives the same
+    ASSERT_NE(tpl, nullptr) << error;
+    tpl->SetActive(false);
+  }
+
+  engine::GameObject* live = tpl->Instantiate();
+  live->SetActive(true);
+  EXPECT_NEAR(CurveManager::GetCurveByName("press")->Evaluate(0.5f), 0.675f, 1e-5f);
+
+  auto broken = engine::ObjectTemplate::Parse(R"({"format": "redoubt-template", "version": 1, "root": {"name": "fx",
+    "components": [{"class": "CurveManager", "values": {"curves": [{"name": "x", "curve": {"keys": [{"time": "soon"}]}}]}}]}})",
+                                              "broken", [](std::string_view, const engine::ClassInfo&) { return nullptr; }, &error);
+  EXPECT_EQ(broken, nullptr);
+  EXPECT_NE(error.find("curves[0].curve.keys[0].time"), std::string::npos) << error;
 }
 
 using GuideImagePlayerTest = AnimationTest;
