@@ -1,6 +1,7 @@
 #include "engine/Camera.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/Application.h"
 #include "engine/GameObject.h"
@@ -71,7 +72,8 @@ std::vector<Camera*> Camera::allCameras() {
 }
 
 Rect Camera::pixelRect() const {
-  float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
+  float w = static_cast<float>(target_ ? target_->width() : Screen::width());
+  float h = static_cast<float>(target_ ? target_->height() : Screen::height());
   return {rect_.x * w, rect_.y * h, rect_.width * w, rect_.height * h};
 }
 
@@ -111,6 +113,30 @@ Ray Camera::ScreenPointToRay(Vector2 screen) const {
   Vector3 near = ScreenToWorldPoint({screen.x, screen.y, nearClipPlane});
   if (orthographic) return {near, transform()->rotation().Rotate({0, 0, 1})};
   return {near, (near - transform()->position()).normalized()};
+}
+
+Matrix4x4 Camera::worldToCameraMatrix() const {
+  const Transform& t = *transform();
+  Matrix4x4 toWorld = Matrix4x4::TRS(t.position(), t.rotation(), {1, 1, 1}), out;
+  toWorld.InverseAffine(out);  // a rotation and a translation: never singular
+  return out;
+}
+
+Matrix4x4 Camera::projectionMatrix() const {
+  // Column-major. Perspective: x and y over the half extent at the point's distance, w = distance.
+  float n = nearClipPlane, f = farClipPlane, a = aspect();
+  Matrix4x4 p;
+  float depth = f > n ? f - n : 1;
+  if (orthographic) {
+    float half = orthographicSize > 0 ? orthographicSize : 1;
+    float v[16] = {1 / (half * a), 0, 0, 0, 0, 1 / half, 0, 0, 0, 0, 2 / depth, 0, 0, 0, -(f + n) / depth, 1};
+    std::copy(v, v + 16, p.m);
+  } else {
+    float k = 1 / std::tan(fieldOfView * 3.14159265358979f / 360.0f);
+    float v[16] = {k / a, 0, 0, 0, 0, k, 0, 0, 0, 0, (f + n) / depth, 1, 0, 0, -2 * f * n / depth, 0};
+    std::copy(v, v + 16, p.m);
+  }
+  return p;
 }
 
 Camera* Camera::main() {

@@ -62,7 +62,7 @@ class Camera : public Component {
   const std::shared_ptr<RenderTexture>& targetTexture() const { return target_; }
   void SetTargetTexture(std::shared_ptr<RenderTexture> target) { target_ = std::move(target); }
 
-  // The viewport in screen pixels.
+  // The viewport in pixels of what the camera draws into: its target, else the screen.
   Rect pixelRect() const;
   float aspect() const;
   float fieldOfView = 60;  // vertical, degrees
@@ -78,6 +78,12 @@ class Camera : public Component {
   // The ray from the near plane through a screen point.
   Ray ScreenPointToRay(Vector2 screen) const;
   static Camera* main();
+
+  // World → camera space (x right, y up, z forward) and camera space → GL clip space (x and y
+  // −1..1 across the viewport, depth −1..1 from the near to the far plane); their product maps world
+  // points onto the viewport exactly as WorldToScreenPoint does.
+  Matrix4x4 worldToCameraMatrix() const;
+  Matrix4x4 projectionMatrix() const;
 
   // Returns an id for RemoveAfterRender.
   int AddAfterRender(AfterRender hook);

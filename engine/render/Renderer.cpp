@@ -67,7 +67,7 @@ Renderer::Renderer(GlContext& context) : context_(context), token_(std::make_sha
   constexpr auto stride = static_cast<GLsizei>(sizeof(Vertex));
   auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(Vertex, x)));
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Vertex, x)));
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(Vertex, color)));
   glEnableVertexAttribArray(2);
@@ -146,7 +146,40 @@ void Renderer::Bind(RenderTexture* target) {
     targetWidth_ = std::max(Screen::width(), 1);
     targetHeight_ = std::max(Screen::height(), 1);
   }
-  glViewport(0, 0, targetWidth_, targetHeight_);
+  SetViewport({0, 0, targetWidth_, targetHeight_});
+}
+
+void Renderer::SetViewport(Viewport viewport) {
+  Flush();
+  viewport_ = viewport;
+  viewport_.width = std::max(viewport_.width, 1);
+  viewport_.height = std::max(viewport_.height, 1);
+  glViewport(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+  SetPixelView();
+}
+
+void Renderer::SetView(const Matrix4x4& toClip) {
+  Flush();
+  toClip_ = toClip;
+  ++viewSerial_;
+}
+
+void Renderer::SetPixelView() {
+  // Viewport pixels (origin bottom left) → clip space −1..1; z does not matter (depth 0).
+  float w = static_cast<float>(viewport_.width), h = static_cast<float>(viewport_.height);
+  Matrix4x4 m;
+  m.m[0] = 2 / w;
+  m.m[5] = 2 / h;
+  m.m[10] = 0;
+  m.m[12] = -1;
+  m.m[13] = -1;
+  SetView(m);
+  pixelView_ = true;
+}
+
+void Renderer::SetCameraView(const Camera& camera) {
+  SetView(camera.projectionMatrix() * camera.worldToCameraMatrix());
+  pixelView_ = false;
 }
 
 void Renderer::Begin(RenderTexture* target, std::optional<Color> clear) {
@@ -208,13 +241,13 @@ void Renderer::Draw(const DrawItem& item) {
   std::vector<std::string> keywords = item.material ? item.material->shaderKeywords() : kNoKeywords;
   const Program& program =
       shaders_.Variant(item.material ? std::string_view(item.material->shaderName()) : ShaderLibrary::kFallback, keywords);
-  Batch next{&program, item.material, white_, item.clip, true};
+  Batch next{&program, item.material, white_, item.clip, true, viewSerial_};
   if (item.texture) next.mainTexture = TextureId(*item.texture);
   else if (item.picture) next.mainTexture = TargetColor(*item.picture);
   else if (item.material)
     if (auto t = item.material->GetTexture("_MainTex")) next.mainTexture = TextureId(*t);
   if (!pending_.empty() && (next.program != batch_.program || next.material != batch_.material ||
-                            next.mainTexture != batch_.mainTexture || next.clip != batch_.clip))
+                            next.mainTexture != batch_.mainTexture || next.clip != batch_.clip || next.view != batch_.view))
     Flush();
   batch_ = next;
   pending_.insert(pending_.end(), item.vertices.begin(), item.vertices.end());
@@ -229,7 +262,8 @@ void Renderer::Flush() {
 void Renderer::Submit(const Batch& batch, std::span<const Vertex> vertices) {
   const Program& program = *batch.program;
   glUseProgram(program.id());
-  glUniform2f(program.Uniform("u_targetSize"), static_cast<float>(targetWidth_), static_cast<float>(targetHeight_));
+  glUniform2f(program.Uniform("u_targetSize"), static_cast<float>(viewport_.width), static_cast<float>(viewport_.height));
+  glUniformMatrix4fv(program.Uniform("u_matrix"), 1, GL_FALSE, toClip_.m);
   if (batch.material) {
     for (const auto& [name, value] : batch.material->properties()) {
       int location = program.Uniform(name);
@@ -256,7 +290,8 @@ void Renderer::Submit(const Batch& batch, std::span<const Vertex> vertices) {
   glActiveTexture(GL_TEXTURE0);
   if (batch.clip) {
     glEnable(GL_SCISSOR_TEST);
-    glScissor(batch.clip->x, batch.clip->y, std::max(batch.clip->width, 0), std::max(batch.clip->height, 0));
+    glScissor(viewport_.x + batch.clip->x, viewport_.y + batch.clip->y, std::max(batch.clip->width, 0),
+              std::max(batch.clip->height, 0));
   } else {
     glDisable(GL_SCISSOR_TEST);
   }
@@ -280,12 +315,26 @@ void Renderer::RenderCamera(Camera& camera) {
     int h = output ? output->height() : (screen_ ? screen_->height() : std::max(Screen::height(), 1));
     staging = RenderTexture::GetTemporary(w, h, 0);
   }
-  Begin(staging ? staging.get() : output,
-        camera.clearsBackground ? std::optional<Color>(camera.backgroundColor) : std::nullopt);
+  Begin(staging ? staging.get() : output);
+  Rect r = camera.pixelRect();
+  auto x0 = static_cast<int>(std::lround(r.x)), y0 = static_cast<int>(std::lround(r.y));
+  Viewport viewport{x0, y0, static_cast<int>(std::lround(r.x + r.width)) - x0, static_cast<int>(std::lround(r.y + r.height)) - y0};
+  if (viewport.width <= 0 || viewport.height <= 0) return;  // an empty viewport shows nothing
+  SetViewport(viewport);
+  if (camera.clearsBackground) {
+    // Only the viewport is cleared (a shaken camera's rectangle leaves the rest alone).
+    const Color& c = camera.backgroundColor;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(viewport.x, viewport.y, viewport.width, viewport.height);
+    glClearColor(c.r, c.g, c.b, c.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+  }
   Weak<Camera> alive(&camera);
   for (size_t i = 0; i < drawers_.size() && alive; ++i) drawers_[i](*this, camera);
-  End();
   if (!alive) return;
+  DrawScene(camera);
+  End();
   if (staging) {
     camera.RunPostProcess(*staging, output);
     RenderTexture::ReleaseTemporary(staging);
@@ -308,25 +357,57 @@ void Renderer::RenderFrame() {
   context_.Present();
 }
 
+namespace {
+
+bool IsOverlay(const CanvasDrawList& canvas) {
+  return canvas.renderMode == RenderMode::ScreenSpaceOverlay ||
+         (canvas.renderMode == RenderMode::ScreenSpaceCamera && canvas.cameraId == 0);
+}
+
+}  // namespace
+
 void Renderer::DrawUI(const DrawList& list) {
+  SetPixelView();
   for (const auto& canvas : list.canvases)
-    for (const auto& batch : canvas.batches) {
-      expanded_.clear();
-      for (uint32_t index : batch.indices) {
-        if (index >= batch.vertices.size()) continue;
-        const UIVertex& v = batch.vertices[index];
-        expanded_.push_back({v.position.x, v.position.y, v.color, v.uv0.x, v.uv0.y, v.uv1.x, v.uv1.y});
-      }
-      expanded_.resize(expanded_.size() / 3 * 3);
-      std::optional<ClipRect> clip;
-      if (batch.clipped) {
-        int x0 = static_cast<int>(std::floor(batch.clipRect.x)), y0 = static_cast<int>(std::floor(batch.clipRect.y));
-        int x1 = static_cast<int>(std::ceil(batch.clipRect.x + batch.clipRect.width));
-        int y1 = static_cast<int>(std::ceil(batch.clipRect.y + batch.clipRect.height));
-        clip = ClipRect{x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
-      }
-      Draw({.material = batch.material.get(), .texture = batch.texture.get(), .vertices = expanded_, .clip = clip});
+    if (IsOverlay(canvas)) DrawCanvas(canvas);
+}
+
+void Renderer::DrawCanvas(const CanvasDrawList& canvas) {
+  for (const auto& batch : canvas.batches) {
+    expanded_.clear();
+    for (uint32_t index : batch.indices) {
+      if (index >= batch.vertices.size()) continue;
+      const UIVertex& v = batch.vertices[index];
+      expanded_.push_back({v.position.x, v.position.y, v.position.z, v.color, v.uv0.x, v.uv0.y, v.uv1.x, v.uv1.y});
     }
+    expanded_.resize(expanded_.size() / 3 * 3);
+    std::optional<ClipRect> clip = batch.clipped ? CanvasClip(batch, canvas.worldOrigin.z) : std::nullopt;
+    Draw({.material = batch.material.get(), .texture = batch.texture.get(), .vertices = expanded_, .clip = clip});
+  }
+}
+
+std::optional<ClipRect> Renderer::CanvasClip(const DrawBatch& batch, float planeZ) const {
+  // The clip rectangle's corners (on the canvas's plane) as viewport pixels, rounded outwards.
+  const Rect& c = batch.clipRect;
+  float lo[2] = {c.x, c.y}, hi[2] = {c.x + c.width, c.y + c.height};
+  if (!pixelView_) {
+    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+    for (int corner = 0; corner < 4; ++corner) {
+      float x = corner & 1 ? hi[0] : lo[0], y = corner & 2 ? hi[1] : lo[1];
+      const float* m = toClip_.m;
+      float cx = m[0] * x + m[4] * y + m[8] * planeZ + m[12];
+      float cy = m[1] * x + m[5] * y + m[9] * planeZ + m[13];
+      float cw = m[3] * x + m[7] * y + m[11] * planeZ + m[15];
+      if (!(cw > 0)) return std::nullopt;  // behind the camera: left unclipped
+      float px = (cx / cw * 0.5f + 0.5f) * static_cast<float>(viewport_.width);
+      float py = (cy / cw * 0.5f + 0.5f) * static_cast<float>(viewport_.height);
+      minX = std::min(minX, px), maxX = std::max(maxX, px), minY = std::min(minY, py), maxY = std::max(maxY, py);
+    }
+    lo[0] = minX, lo[1] = minY, hi[0] = maxX, hi[1] = maxY;
+  }
+  int x0 = static_cast<int>(std::floor(lo[0])), y0 = static_cast<int>(std::floor(lo[1]));
+  int x1 = static_cast<int>(std::ceil(hi[0])), y1 = static_cast<int>(std::ceil(hi[1]));
+  return ClipRect{x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
 }
 
 bool Renderer::ReadPixels(const RenderTexture& source, Texture2D& into) {
@@ -356,12 +437,12 @@ void Renderer::Blit(const RenderTexture* source, RenderTexture* destination, con
   Bind(destination);
   float w = static_cast<float>(targetWidth_), h = static_cast<float>(targetHeight_);
   constexpr Color32 white{255, 255, 255, 255};
-  const Vertex quad[6] = {{0, 0, white, 0, 0, 0, 0}, {w, 0, white, 1, 0, 1, 0}, {w, h, white, 1, 1, 1, 1},
-                          {0, 0, white, 0, 0, 0, 0}, {w, h, white, 1, 1, 1, 1}, {0, h, white, 0, 1, 0, 1}};
+  const Vertex quad[6] = {{0, 0, 0, white, 0, 0, 0, 0}, {w, 0, 0, white, 1, 0, 1, 0}, {w, h, 0, white, 1, 1, 1, 1},
+                          {0, 0, 0, white, 0, 0, 0, 0}, {w, h, 0, white, 1, 1, 1, 1}, {0, h, 0, white, 0, 1, 0, 1}};
   const Program& program = material ? shaders_.Variant(material->shaderName(), material->shaderKeywords(), pass)
                                     : shaders_.Variant("Hidden/BlitCopy", {}, 0);
   // A blit replaces what the destination held: no blending.
-  Batch batch{&program, material, source ? TargetColor(*source) : white_, std::nullopt, false};
+  Batch batch{&program, material, source ? TargetColor(*source) : white_, std::nullopt, false, viewSerial_};
   Submit(batch, quad);
 }
 

@@ -1,9 +1,15 @@
 // The GLES 3.0 renderer: draws the cameras' pictures, in depth order, each into its target or the
-// screen, from what the scene drawers submit; then the UI's draw list over the screen.
+// screen within its viewport (`Camera.rect`); then the overlay canvases over the whole screen.
 //
-// The UI: every root canvas of the draw list, in its order, is drawn on the screen after the cameras
-// (screen canvases are laid out in screen pixels; world-space canvases are drawn with their world
-// positions taken as screen pixels until cameras have projections).
+// A camera's picture: clear (the viewport only), what the scene drawers submit, then the scene's
+// graphics through the camera's view and projection, in drawing order (sorting layer, sorting order,
+// then from far to near): scene renderers (sprites, skeletons: their world meshes), world-space
+// canvases and the camera canvases laid before this camera; then post-process steps and after-render hooks. So a capture of a camera (its target)
+// carries its canvases, and overlays are on top of everything on the screen.
+//
+// Views: vertex positions are either pixels of the current viewport (origin its lower-left corner,
+// y up: the default, what scene drawers and overlays use) or a camera's world (SetCameraView). Clip
+// rectangles are always viewport pixels; a camera canvas's clip rectangles are projected there.
 //
 // Drawing: Draw(item) appends a triangle list to the current batch; consecutive items with the same
 // program variant, material, main texture and clip rectangle are one draw call, so draw order is kept
@@ -39,13 +45,15 @@
 
 namespace engine {
 class Engine;
+class Renderer;
 }
 
 namespace engine::render {
 
-// One vertex as the UI shaders take it: position in target pixels (y up), colour, two uv sets.
+// One vertex as the UI shaders take it: position in the current view (viewport pixels, y up, z 0; or
+// a camera's world), colour, two uv sets.
 struct Vertex {
-  float x = 0, y = 0;
+  float x = 0, y = 0, z = 0;
   Color32 color{255, 255, 255, 255};
   float u0 = 0, v0 = 0;
   float u1 = 0, v1 = 0;
@@ -61,7 +69,7 @@ struct DrawItem {
   const Texture2D* texture = nullptr;       // the "_MainTex"; null: `picture`, the material's, else white
   const RenderTexture* picture = nullptr;   // a target drawn as a picture
   std::span<const Vertex> vertices = {};    // a triangle list
-  std::optional<ClipRect> clip = std::nullopt;  // none: the whole target
+  std::optional<ClipRect> clip = std::nullopt;  // viewport pixels; none: the whole viewport
 };
 
 struct RenderStats {
@@ -90,12 +98,19 @@ class Renderer final : public GraphicsDevice {
   // after-render hooks; then presents the screen.
   void RenderFrame();
 
-  // Immediate drawing: Begin selects a target (null: the screen) and clears it when asked; End flushes.
+  // Immediate drawing: Begin selects a target (null: the screen), its whole area as the viewport and
+  // the pixel view, and clears it when asked; End flushes.
   void Begin(RenderTexture* target, std::optional<Color> clear = std::nullopt);
   void Draw(const DrawItem& item);
   void End() { Flush(); }
-  // Draws the UI's batches into the current target, in order.
+  // Positions from now on: viewport pixels, or the world as `camera` sees it.
+  void SetPixelView();
+  void SetCameraView(const Camera& camera);
+  // Draws the overlay canvases of the list (overlays, and camera canvases without a camera) into
+  // the current target, in order.
   void DrawUI(const DrawList& list);
+  // Draws one canvas's batches in the current view.
+  void DrawCanvas(const CanvasDrawList& canvas);
 
   // The screen's pixels (bottom row first).
   bool ReadScreen(Texture2D& into);
@@ -117,6 +132,10 @@ class Renderer final : public GraphicsDevice {
     unsigned mainTexture = 0;
     std::optional<ClipRect> clip;
     bool blend = true;
+    int view = 0;  // the view serial the batch was made in
+  };
+  struct Viewport {
+    int x = 0, y = 0, width = 1, height = 1;
   };
 
   void SyncScreen();
@@ -127,6 +146,11 @@ class Renderer final : public GraphicsDevice {
   void Flush();
   void Submit(const Batch& batch, std::span<const Vertex> vertices);
   void RenderCamera(Camera& camera);
+  void SetViewport(Viewport viewport);
+  void SetView(const Matrix4x4& toClip);
+  // The scene's graphics and this camera's canvases, sorted, in the camera's view (ScenePass.cpp).
+  void DrawScene(const Camera& camera);
+  std::optional<ClipRect> CanvasClip(const DrawBatch& batch, float planeZ) const;
 
   GlContext& context_;
   ShaderLibrary shaders_;
@@ -134,9 +158,15 @@ class Renderer final : public GraphicsDevice {
   unsigned vao_ = 0, vbo_ = 0, white_ = 0;
   std::shared_ptr<RenderTexture> screen_;
   int targetWidth_ = 1, targetHeight_ = 1;
+  Viewport viewport_;
+  Matrix4x4 toClip_;    // the current view: positions → clip space
+  int viewSerial_ = 0;  // changes with every view
+  bool pixelView_ = true;
   Batch batch_;
   std::vector<Vertex> pending_;
   std::vector<Vertex> expanded_;  // one UI batch as a triangle list
+  std::vector<Vertex> sceneVertices_;  // one part of a scene mesh in world space
+  std::vector<engine::Renderer*> sceneRenderers_;
   std::vector<SceneDrawer> drawers_;
   RenderStats stats_;
 };

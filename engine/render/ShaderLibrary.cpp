@@ -9,16 +9,16 @@ namespace engine::render {
 namespace {
 
 constexpr const char* kUiVertex = R"(
-layout(location = 0) in vec2 a_position;
+layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec4 a_color;
 layout(location = 2) in vec2 a_uv0;
 layout(location = 3) in vec2 a_uv1;
-uniform vec2 u_targetSize;
+uniform mat4 u_matrix;
 out vec4 v_color;
 out vec2 v_uv0;
 out vec2 v_uv1;
 void main() {
-  gl_Position = vec4(a_position / u_targetSize * 2.0 - 1.0, 0.0, 1.0);
+  gl_Position = u_matrix * vec4(a_position, 1.0);
   v_color = a_color;
   v_uv0 = a_uv0;
   v_uv1 = a_uv1;
@@ -136,6 +136,7 @@ int Program::Uniform(std::string_view name) const {
 
 ShaderLibrary::ShaderLibrary() {
   Add("UI/Default", UiDefault());
+  Add("Sprites/Default", UiDefault());  // scene renderers without a material
   Add("UI/Default Font", UiDefaultFont());
   Add("UI/TGUIGraphic", KitGraphic());
   Add("UI/TGUIGraphic_Font", KitFont());

@@ -4,11 +4,14 @@
 // keywords it understands. A variant is compiled the first time a material asks for its set of
 // keywords, then cached; keywords the shader does not list are ignored, so they make no variants.
 // Built in: "UI/Default", "UI/Default Font", "UI/TGUIGraphic" and "UI/TGUIGraphic_Font" (keywords
-// "_ALPHASPLIT", "_GRAY", "_GRAY2", "_SELF_MASK") and "Hidden/BlitCopy". A name that is not
+// "_ALPHASPLIT", "_GRAY", "_GRAY2", "_SELF_MASK"), "Sprites/Default" (scene renderers) and
+// "Hidden/BlitCopy". A name that is not
 // registered draws with "UI/Default".
 //
-// Vertex inputs: location 0 position (pixels of the target, y up), 1 colour, 2 uv0, 3 uv1. Uniform
-// "u_targetSize" is the target's size in pixels. Frame loop only; needs the context current.
+// Vertex inputs: location 0 position (vec3, in the renderer's current view), 1 colour, 2 uv0, 3 uv1.
+// Uniforms: "u_matrix" takes positions to clip space (viewport pixels or a camera's view and
+// projection); "u_targetSize" is the viewport's size in pixels. Frame loop only; needs the context
+// current.
 #pragma once
 
 #include <map>

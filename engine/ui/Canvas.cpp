@@ -80,7 +80,7 @@ Canvas* Canvas::DrawRootOf(const GameObject& object) {
 
 Vector2 Canvas::PixelAdjustPoint(Vector2 point, const Transform& space) const {
   const Canvas* root = rootCanvas();
-  if (!root->pixelPerfect_ || root->renderMode_ == RenderMode::WorldSpace) return point;
+  if (!root->pixelPerfect_ || root->renderMode_ == RenderMode::WorldSpace || root->viewCamera()) return point;
   Matrix4x4 m = space.localToWorldMatrix();
   Vector3 world = m.MultiplyPoint(point);
   return InverseMap(m, {std::round(world.x), std::round(world.y)});
@@ -88,13 +88,22 @@ Vector2 Canvas::PixelAdjustPoint(Vector2 point, const Transform& space) const {
 
 Rect Canvas::PixelAdjustRect(Rect rect, const Transform& space) const {
   const Canvas* root = rootCanvas();
-  if (!root->pixelPerfect_ || root->renderMode_ == RenderMode::WorldSpace) return rect;
+  if (!root->pixelPerfect_ || root->renderMode_ == RenderMode::WorldSpace || root->viewCamera()) return rect;
   Vector2 lo = PixelAdjustPoint(rect.min(), space), hi = PixelAdjustPoint(rect.max(), space);
   return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
 }
 
+Camera* Canvas::viewCamera() const {
+  if (renderMode_ != RenderMode::ScreenSpaceCamera) return nullptr;
+  Camera* camera = worldCamera.get();
+  return camera && camera->isActiveAndEnabled() ? camera : nullptr;
+}
+
 void Canvas::RefreshRoot() {
-  int w = Screen::width(), h = Screen::height();
+  Camera* camera = viewCamera();
+  Rect view = camera ? camera->pixelRect()
+                     : Rect{0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
+  int w = static_cast<int>(std::lround(view.width)), h = static_cast<int>(std::lround(view.height));
   Vector2 screen{static_cast<float>(w), static_cast<float>(h)};
   if (CanvasScaler* scaler = scaler_.get(); scaler && scaler->enabled()) {
     // Recomputed only when an input changed (scripts may set the scaler's fields at any time).
@@ -107,20 +116,42 @@ void Canvas::RefreshRoot() {
     }
     referencePixelsPerUnit = scaler->referencePixelsPerUnit;
   }
-  if (w == laidWidth_ && h == laidHeight_ && scaleFactor_ == laidScale_) return;
-  laidWidth_ = w;
-  laidHeight_ = h;
-  laidScale_ = scaleFactor_;
   RectTransform* rt = gameObject()->rectTransform();
-  if (!rt) return;
-  // Canvas units × scale = screen pixels, origin at the screen's lower-left corner.
-  rt->SetLocalScale({scaleFactor_, scaleFactor_, scaleFactor_});
-  rt->SetAnchorMin({0, 0});
-  rt->SetAnchorMax({1, 1});
-  rt->SetSizeDelta({0, 0});
-  rt->SetPivot({0.5f, 0.5f});
-  rt->SetAnchoredPosition(screen / 2);
-  rt->SetRootSize(screen / scaleFactor_);
+  int cameraId = camera ? camera->GetInstanceID() : 0;
+  if (w != laidWidth_ || h != laidHeight_ || scaleFactor_ != laidScale_ || cameraId != laidCamera_) {
+    laidWidth_ = w;
+    laidHeight_ = h;
+    laidScale_ = scaleFactor_;
+    laidCamera_ = cameraId;
+    if (!rt) return;
+    rt->SetAnchorMin({0, 0});
+    rt->SetAnchorMax({1, 1});
+    rt->SetSizeDelta({0, 0});
+    rt->SetPivot({0.5f, 0.5f});
+    rt->SetRootSize(screen / scaleFactor_);
+    if (!camera) {
+      // Canvas units × scale = screen pixels, origin at the screen's lower-left corner.
+      rt->SetLocalRotation({});
+      rt->SetLocalScale({scaleFactor_, scaleFactor_, scaleFactor_});
+      rt->SetLocalPosition({rt->localPosition().x, rt->localPosition().y, 0});
+      rt->SetAnchoredPosition(screen / 2);
+    }
+  }
+  if (camera && rt) PlaceBefore(*camera, screen);  // every frame: the camera may have moved
+}
+
+void Canvas::PlaceBefore(const Camera& camera, Vector2 pixels) {
+  RectTransform* rt = gameObject()->rectTransform();
+  const Transform& eye = *camera.transform();
+  float d = std::clamp(planeDistance, camera.nearClipPlane, camera.farClipPlane);
+  float viewHeight = camera.orthographic ? 2 * camera.orthographicSize
+                                         : 2 * d * std::tan(camera.fieldOfView * 3.14159265358979f / 360.0f);
+  float s = viewHeight / std::max(pixels.y, 1.0f) * scaleFactor_;
+  Vector3 position = eye.position() + eye.rotation().Rotate({0, 0, d});
+  // Set only what changed: every placement counts as a change of the UI.
+  if (!(rt->localRotation() == eye.rotation())) rt->SetLocalRotation(eye.rotation());
+  if (!(rt->localScale() == Vector3{s, s, s})) rt->SetLocalScale({s, s, s});
+  if (!(rt->localPosition() == position)) rt->SetLocalPosition(position);
 }
 
 void Canvas::OnEnable() {

@@ -5,6 +5,13 @@
 // A root screen canvas is laid out by the UI pass: its rect is the screen divided by the scale
 // factor, so one canvas unit is scaleFactor screen pixels. CanvasScaler on the same object sets the
 // scale factor from a reference resolution.
+//
+// Where each kind is drawn: an overlay canvas over everything on the screen, its world being screen
+// pixels; a camera canvas (ScreenSpaceCamera with a `worldCamera`) in that camera's picture, laid on
+// a plane `planeDistance` in front of it, turned with it and scaled so that it fills the camera's
+// viewport (its rect is the viewport's pixels over the scale factor), so it sorts with the scene's
+// graphics; a camera canvas without a camera is drawn as an overlay; a world-space canvas stands in
+// the world and every camera draws it.
 #pragma once
 
 #include "engine/Camera.h"
@@ -50,6 +57,9 @@ class Canvas : public Component {
 
   float referencePixelsPerUnit = 100;  // sprite pixels per canvas unit at scale 1
   Weak<Camera> worldCamera;
+  float planeDistance = 100;  // a camera canvas's distance in front of its camera
+  // The camera a root canvas is laid before and drawn by (camera canvases with an enabled camera).
+  Camera* viewCamera() const;
 
   bool isRootCanvas() const;
   Canvas* rootCanvas() const;
@@ -70,6 +80,8 @@ class Canvas : public Component {
   friend class UIFrame;
   // Lays a root screen canvas over the screen when the screen size or the scale changed.
   void RefreshRoot();
+  // Stands the canvas on its camera's plane, scaled to fill the viewport of `pixels` pixels.
+  void PlaceBefore(const Camera& camera, Vector2 pixels);
 
   RenderMode renderMode_ = RenderMode::ScreenSpaceOverlay;
   int sortingOrder_ = 0;
@@ -79,6 +91,7 @@ class Canvas : public Component {
   // What the root rect was last laid out for.
   int laidWidth_ = -1, laidHeight_ = -1;
   float laidScale_ = 0;
+  int laidCamera_ = 0;  // instance id of the camera it was laid before (0: the screen)
   int order_ = 0;  // registration order, to keep equal sorting orders stable
   Weak<CanvasScaler> scaler_;
   float scaledFor_[7] = {};  // the scaler's inputs the scale factor was last computed from

@@ -2,7 +2,8 @@
 //
 // Plain data, rebuilt on the frame loop; a renderer reads it after Engine::Step and must not keep
 // pointers into it across frames. Positions are in the canvas's world space: for a screen-overlay
-// canvas that is screen pixels, origin bottom left, y up; for a camera canvas the camera's world.
+// canvas that is screen pixels, origin bottom left, y up; for a camera canvas (laid before its
+// camera) and a world-space canvas the scene's world, which cameras project.
 #pragma once
 
 #include <cstdint>
@@ -38,11 +39,13 @@ struct CanvasDrawList {
   int canvasId = 0;  // instance id of the root canvas
   RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
   int sortingOrder = 0;
+  int cameraId = 0;     // a camera canvas: the instance id of the camera that draws it (0: an overlay)
+  Vector3 worldOrigin;  // the canvas's world position (cameras sort it by distance among the scene's graphics)
   std::vector<DrawBatch> batches;  // in draw order (back to front)
 };
 
 // Every root canvas of the frame, in draw order (overlay canvases by sorting order, after the
-// camera canvases).
+// camera and world canvases, which cameras draw among the scene's graphics).
 struct DrawList {
   std::vector<CanvasDrawList> canvases;
   size_t batchCount() const {

@@ -99,12 +99,14 @@ void UIFrame::Run() {
       }
       if (c->isRootCanvas() && c->renderMode() != RenderMode::WorldSpace) {
         screenRoots_.push_back(c);
-        scaledRoots_ = scaledRoots_ || scaler;  // its inputs are checked every frame
+        // A scaler's inputs and a camera canvas's camera are checked every frame.
+        scaledRoots_ = scaledRoots_ || scaler || c->renderMode() == RenderMode::ScreenSpaceCamera;
       }
     }
   }
   for (Canvas* c : screenRoots_)
-    if (c->scaler_ || w != c->laidWidth_ || h != c->laidHeight_) c->RefreshRoot();
+    if (c->scaler_ || c->renderMode() == RenderMode::ScreenSpaceCamera || w != c->laidWidth_ || h != c->laidHeight_)
+      c->RefreshRoot();
 
   if (RectTransform::changeCount() != seenChanges_) {
     RunLayouts();
@@ -202,9 +204,13 @@ void UIFrame::RebuildDrawList() {
   for (Canvas* c : canvases_)
     if (c->isDrawRoot()) drawRoots_.push_back(c);
   // Camera and world canvases first, overlays on top; then by sorting order, then as registered.
-  std::sort(drawRoots_.begin(), drawRoots_.end(), [](const Canvas* a, const Canvas* b) {
-    bool ao = a->rootCanvas()->renderMode() == RenderMode::ScreenSpaceOverlay;
-    bool bo = b->rootCanvas()->renderMode() == RenderMode::ScreenSpaceOverlay;
+  // (A camera canvas without a camera is an overlay.)
+  auto overlay = [](const Canvas* c) {
+    const Canvas* root = c->rootCanvas();
+    return root->renderMode() == RenderMode::ScreenSpaceOverlay || (root->renderMode() == RenderMode::ScreenSpaceCamera && !root->viewCamera());
+  };
+  std::sort(drawRoots_.begin(), drawRoots_.end(), [&](const Canvas* a, const Canvas* b) {
+    bool ao = overlay(a), bo = overlay(b);
     if (ao != bo) return !ao;
     if (a->sortingOrder() != b->sortingOrder()) return a->sortingOrder() < b->sortingOrder();
     return a->order_ < b->order_;
@@ -216,6 +222,9 @@ void UIFrame::RebuildDrawList() {
     out.canvasId = root.GetInstanceID();
     out.renderMode = root.rootCanvas()->renderMode();
     out.sortingOrder = root.sortingOrder();
+    Camera* camera = root.rootCanvas()->viewCamera();
+    out.cameraId = camera ? camera->GetInstanceID() : 0;
+    out.worldOrigin = root.transform()->position();
     size_t used = 0;
     float alpha = 1;
     // Groups above a nested root still fade it.

@@ -22,8 +22,8 @@ engine::render::HeadlessContext& Context() {
 }
 
 std::vector<engine::render::Vertex> Quad(float x, float y, float w, float h, Color32 color) {
-  engine::render::Vertex a{x, y, color, 0, 0, 0, 0}, b{x + w, y, color, 1, 0, 1, 0};
-  engine::render::Vertex c{x + w, y + h, color, 1, 1, 1, 1}, d{x, y + h, color, 0, 1, 0, 1};
+  engine::render::Vertex a{x, y, 0, color, 0, 0, 0, 0}, b{x + w, y, 0, color, 1, 0, 1, 0};
+  engine::render::Vertex c{x + w, y + h, 0, color, 1, 1, 1, 1}, d{x, y + h, 0, color, 0, 1, 0, 1};
   return {a, b, c, a, c, d};
 }
 
