@@ -1,6 +1,10 @@
 // `redoubt shot OUT.png`: renders headless (EGL, no display) and writes the screen as a PNG: the
 // frame after N frames of a package's run, or an object template on its own under a camera. Game
 // time advances a fixed 1/60 s per frame, so the same input gives the same picture.
+//
+// A template's assets ({"asset": name}) are built-in resources: those of --package when given,
+// else those of the resources folder the template lies in (the nearest folder above it named
+// "Resources" or "resources", as in a package or a content source), else the template's own folder.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -31,6 +35,15 @@ struct ShotOptions {
   long frames = 0;
 };
 
+// Where a template's assets are when no package is given.
+std::filesystem::path ResourcesOf(const std::string& templateFile) {
+  std::filesystem::path file = std::filesystem::absolute(templateFile);
+  for (std::filesystem::path folder = file.parent_path(); !folder.empty() && folder != folder.root_path();
+       folder = folder.parent_path())
+    if (folder.filename() == "Resources" || folder.filename() == "resources") return folder;
+  return file.parent_path();
+}
+
 // The template's tree under a root of its own, seen by a "Main Camera".
 bool StageTemplate(const std::string& file) {
   std::string text;
@@ -54,6 +67,8 @@ bool StageTemplate(const std::string& file) {
 int Shot(ShotOptions& options) {
   options.size.Apply();
   options.host.Apply();
+  if (!options.templateFile.empty() && options.host.package.empty())
+    engine::Application::info().resourcesPath = ResourcesOf(options.templateFile);
   engine::Screen::SetSize(options.size.width, options.size.height);
   std::unique_ptr<engine::render::HeadlessContext> context;
   try {
@@ -102,7 +117,9 @@ void AddShotCommand(CLI::App& app, Action& run) {
   options->host.AddTo(*cmd);
   auto* frames = cmd->add_option("--frames", options->frames, "Frames of the package's run before the shot (default 1)")
                      ->check(CLI::PositiveNumber);
-  cmd->add_option("--template", options->templateFile, "An object template file to show instead of the package's run")
+  cmd->add_option("--template", options->templateFile,
+                  "An object template file to show instead of the package's run (its assets: the package's "
+                  "resources, else the resources folder it lies in)")
       ->excludes(frames);
   options->size.AddTo(*cmd, "Screen size in pixels, WxH (default 720x1280)");
   cmd->callback([&run, options] { run = [options] { return Shot(*options); }; });

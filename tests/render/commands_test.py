@@ -44,6 +44,16 @@ def read_png(path):
     return width, height, lambda x, y: tuple(rows[y][x * 4:x * 4 + 4])
 
 
+def write_png(path, width, height, rgba):
+    """An 8-bit RGBA PNG of one colour."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    rows = b"".join(b"\0" + bytes(rgba) * width for _ in range(height))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
 def run(*args, env=None, expect=0):
     done = subprocess.run([REDOUBT, *args], capture_output=True, text=True, timeout=120, env=env)
     if done.returncode != expect:
@@ -76,6 +86,28 @@ with tempfile.TemporaryDirectory() as tmp:
     run("shot", out, "--template", template, "--data", data, "--size", "64x48")
     w, h, pixel = read_png(out)
     assert (w, h) == (64, 48) and near(pixel(10, 10), (255, 128, 0, 255)), (w, h, pixel(10, 10))
+
+    # A template's assets without a package: the resources folder it lies in.
+    resources = os.path.join(tmp, "content", "resources")
+    os.makedirs(os.path.join(resources, "pics"))
+    os.makedirs(os.path.join(resources, "screens"))
+    write_png(os.path.join(resources, "pics", "dot.png"), 4, 4, (20, 200, 90, 255))
+    picture_template = {"format": "redoubt-template", "version": 1, "root": {
+        "name": "Screen", "rect": True, "components": [{"class": "Canvas"}], "children": [
+            {"name": "Picture", "rect": True, "transform": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+             "components": [{"class": "RawImage", "values": {"texture": {"asset": "pics/dot"}}}]}]}}
+    with open(os.path.join(resources, "screens", "picture.prefab"), "w") as f:
+        json.dump(picture_template, f)
+    out = os.path.join(tmp, "picture.png")
+    run("shot", out, "--template", os.path.join(resources, "screens", "picture.prefab"), "--data", data, "--size", "40x30")
+    w, h, pixel = read_png(out)
+    assert near(pixel(20, 15), (20, 200, 90, 255)), pixel(20, 15)
+    # With a package, the package's resources (the demo's emblem) serve the same template file.
+    picture_template["root"]["children"][0]["components"][0]["values"]["texture"]["asset"] = "demo/emblem"
+    with open(os.path.join(tmp, "emblem.json"), "w") as f:
+        json.dump(picture_template, f)
+    run("shot", out, "--template", os.path.join(tmp, "emblem.json"), "--package", package, "--data", data, "--size", "40x30")
+    assert "not found" in run("shot", out, "--template", os.path.join(tmp, "emblem.json"), "--data", data, expect=1)
 
     # Wrong forms are refused with a reason.
     assert "WxH" in run("shot", out, "--size", "12", expect=2)
