@@ -13,6 +13,7 @@
 #include "engine/anim/SkeletonComponents.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectMask2D.h"
 #include "tests/engine/anim/SkeletonFixture.h"
 #include "tests/render/kit/RenderTestKit.h"
 #include "tests/testkit/TestKit.h"
@@ -156,6 +157,27 @@ TEST_F(CameraPass, ACamerasTargetCarriesItsCanvasButNotTheOverlays) {
   screen = Screenshot();
   EXPECT_TRUE(Near(screen->GetPixel32(10, 10), kGreen));
   EXPECT_FLOAT_EQ(ui->gameObject()->rectTransform()->rect().width, 160);
+}
+
+TEST_F(CameraPass, AMaskOnACameraCanvasClipsWhereTheCanvasIsDrawn) {
+  // A perspective camera in the right half: the canvas's clip rectangle is projected to its viewport.
+  Camera* camera = MakeCamera("Main Camera", {3, 1, -20}, {0, 0, 0, 1}, 0);
+  camera->SetRect({0.5f, 0, 0.5f, 1});
+  Canvas* canvas = MakeCanvas("camera canvas", RenderMode::ScreenSpaceCamera, camera);
+  canvas->planeDistance = 50;
+  Image* window = AddImage(canvas, {0.5f, 0.5f}, {0, 0}, {40, 40}, {0, 0, 0, 0});
+  window->gameObject()->AddComponent<RectMask2D>();
+  GameObject* wide = GameObject::Create("wide", true);
+  wide->transform()->SetParent(window->transform(), false);
+  wide->rectTransform()->SetSizeDelta({70, 20});
+  wide->AddComponent<Image>()->SetColor({1, 0, 0, 1});
+  auto shot = Screenshot();
+  // The window is 40 × 40 viewport pixels around the viewport's centre (120, 60).
+  EXPECT_TRUE(Near(shot->GetPixel32(120 + 18, 60), kRed));
+  EXPECT_TRUE(Near(shot->GetPixel32(120 - 18, 60), kRed));
+  EXPECT_TRUE(Near(shot->GetPixel32(120 + 23, 60), Color32{0, 0, 0, 255}));
+  EXPECT_TRUE(Near(shot->GetPixel32(120 - 23, 60), Color32{0, 0, 0, 255}));
+  EXPECT_TRUE(Near(shot->GetPixel32(120, 60 + 12), Color32{0, 0, 0, 255}));
 }
 
 TEST_F(CameraPass, ViewportsClearOnlyTheirRectangleAndShiftTheirPicture) {

@@ -14,6 +14,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectMask2D.h"
 #include "tests/render/kit/RenderTestKit.h"
 #include "tests/testkit/TestKit.h"
 
@@ -121,6 +122,43 @@ TEST_F(ScreenGolden, LatinAndCjkTextFromTheGlyphAtlas) {
   EXPECT_GT(renderer.stats().regionUploads, 0);
   EXPECT_EQ(renderer.stats().fullUploads, fullUploads);
   EXPECT_TRUE(rendertest::MatchesGolden(*shot, "text_latin_cjk"));
+}
+
+TEST_F(ScreenGolden, RectMasksClipImagesAndTextNestedMasksIntersect) {
+  std::string error;
+  std::string bytes = testkit::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  auto font = Font::FromFaceFile("DejaVuSans.ttf", Bytes(bytes.begin(), bytes.end()), 0, &error);
+  ASSERT_TRUE(font) << error;
+  GameObject* root = GameObject::Create("UIRoot", true);
+  root->AddComponent<Canvas>();
+  // A list viewport (a mask) scrolled so that its rows are cut at both edges.
+  GameObject* viewport = Child(root, "viewport", {-30, 0}, {80, 70});
+  viewport->AddComponent<RectMask2D>();
+  auto picture = Pattern(32, 32);
+  for (int row = 0; row < 4; ++row) {
+    float y = 38 - 26.0f * static_cast<float>(row);
+    Child(viewport, "icon", {-28, y}, {22, 22})->AddComponent<Image>()->SetSprite(Sprite::Create(picture, {0, 0, 32, 32}, {16, 16}));
+    auto* label = Child(viewport, "label", {14, y}, {60, 22})->AddComponent<Text>();
+    label->SetFont(font);
+    label->SetFontSize(14);
+    label->SetText("Row " + std::to_string(row + 1) + " wide");
+  }
+  // A second mask inside the first, reaching out of it on the right: only the overlap shows.
+  GameObject* inner = Child(viewport, "inner", {30, -10}, {40, 30});
+  inner->AddComponent<RectMask2D>();
+  Child(inner, "band", {0, 0}, {120, 60})->AddComponent<Image>()->SetColor({0.9f, 0.3f, 0.6f, 0.9f});
+  // Unmasked, beside them: drawn whole.
+  Child(root, "free", {55, 0}, {30, 90})->AddComponent<Image>()->SetColor({0.3f, 0.7f, 1, 1});
+
+  auto shot = Screenshot();
+  // The viewport spans x 10..90, y 25..95 on the 160 × 120 screen: the first row's icon is cut at its
+  // top edge, the band at its right edge.
+  constexpr Color32 background{26, 26, 31, 255};
+  EXPECT_FALSE(rendertest::Near(shot->GetPixel32(23, 94), background));
+  EXPECT_TRUE(rendertest::Near(shot->GetPixel32(23, 96), background));
+  EXPECT_FALSE(rendertest::Near(shot->GetPixel32(88, 45), background));
+  EXPECT_TRUE(rendertest::Near(shot->GetPixel32(92, 45), background));
+  EXPECT_TRUE(rendertest::MatchesGolden(*shot, "rect_masks"));
 }
 
 TEST_F(ScreenGolden, ClippedDrawsInARenderTargetThroughAPostProcess) {
