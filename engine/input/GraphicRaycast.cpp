@@ -24,11 +24,19 @@ bool AncestorsBlock(const GameObject* go) {
   return true;
 }
 
+// Asks the filters from `go` upwards; a canvas that overrides sorting is drawn apart from what lies
+// above it (masks above do not clip it), so the climb ends with its object.
 bool FiltersAccept(GameObject* go, Vector2 screen, Camera* camera) {
-  for (; go; go = go->ParentObject())
-    for (const auto& c : go->components())
-      if (auto* filter = dynamic_cast<ICanvasRaycastFilter*>(c.get()); filter && c->isActiveAndEnabled())
+  for (; go; go = go->ParentObject()) {
+    bool last = false;
+    for (const auto& c : go->components()) {
+      if (!c->isActiveAndEnabled()) continue;
+      if (auto* filter = dynamic_cast<ICanvasRaycastFilter*>(c.get()))
         if (!filter->IsRaycastLocationValid(screen, camera)) return false;
+      if (auto* canvas = dynamic_cast<const Canvas*>(c.get()); canvas && canvas->overrideSorting()) last = true;
+    }
+    if (last) break;
+  }
   return true;
 }
 

@@ -1,5 +1,6 @@
-// A rectangular mask: every graphic at and below this object draws only inside this object's rect
-// (less `padding`) and can be hit by pointers only there. Nothing is drawn for the mask itself.
+// A rectangular mask: every graphic below this object draws only inside this object's rect (less
+// `padding`) and can be hit by pointers only there. A graphic on the mask's own object (the
+// viewport's background) is not clipped by it.
 //
 // The UI pass gives each batch below the mask the mask's rect as its clip rect (the axis-aligned
 // bounds of the rect's world corners, in the draw list's space); masks inside masks clip by the

@@ -246,6 +246,7 @@ void UIFrame::Walk(Transform& t, Canvas& root, CanvasDrawList& out, float alpha,
   GameObject& go = *t.gameObject();
   if (!go.activeInHierarchy()) return;
   Graphic* graphic = nullptr;
+  RectMask2D* mask = nullptr;
   for (auto& comp : go.components()) {
     Component* c = comp.get();
     if (!c->isActiveAndEnabled()) continue;
@@ -253,15 +254,18 @@ void UIFrame::Walk(Transform& t, Canvas& root, CanvasDrawList& out, float alpha,
       alpha = group->ignoreParentGroups() ? group->alpha() : alpha * group->alpha();
     } else if (auto* canvas = dynamic_cast<Canvas*>(c)) {
       if (canvas != &root && canvas->isDrawRoot()) return;  // drawn as its own entry
-    } else if (auto* mask = dynamic_cast<RectMask2D*>(c)) {
-      Rect r = mask->canvasRect();
-      clip.rect = clip.on ? IntersectRects(clip.rect, r) : r;
-      clip.on = true;
+    } else if (auto* m = dynamic_cast<RectMask2D*>(c)) {
+      mask = mask ? mask : m;
     } else if (!graphic) {
       graphic = dynamic_cast<Graphic*>(c);
     }
   }
   if (graphic) Append(*graphic, out, alpha, clip, used);
+  if (mask) {  // clips what lies below it, not the graphic beside it
+    Rect r = mask->canvasRect();
+    clip.rect = clip.on ? IntersectRects(clip.rect, r) : r;
+    clip.on = true;
+  }
   for (Transform* child : t.children()) Walk(*child, root, out, alpha, clip, used);
 }
 

@@ -89,6 +89,17 @@ TEST(RectMask, BatchesBelowAMaskCarryItsRectAndWhollyHiddenGraphicsAreLeftOut) {
   EXPECT_EQ(s.Batches()[0].vertices.size(), 20u);
 }
 
+TEST(RectMask, TheGraphicOnTheMasksOwnObjectIsNotClippedByIt) {
+  MaskedScreen s;
+  auto* background = s.viewport->AddComponent<Image>();
+  background->SetSprite(Sprite::Create(s.atlas, {0, 0, 16, 16}, {8, 8}));
+  s.Item("inside", {400, 300}, s.content);
+  s.te.Step();
+  ASSERT_EQ(s.Batches().size(), 2u) << "the background unclipped, then the clipped content";
+  EXPECT_FALSE(s.Batches()[0].clipped);
+  EXPECT_TRUE(s.Batches()[1].clipped);
+}
+
 TEST(RectMask, NestedMasksIntersectPaddingInsetsAndAnOwnSortingCanvasStartsUnclipped) {
   MaskedScreen s;
   s.mask->SetPadding({10, 0, 0, 20});  // left, bottom, right, top
@@ -150,6 +161,15 @@ TEST(RectMask, PointersReachOnlyWhatTheMaskShows) {
   s.Click({400, 310});
   auto log = s.Take();
   EXPECT_NE(std::find(log.begin(), log.end(), "hiddenButton:click"), log.end());
+
+  // A canvas of its own below the mask is drawn unclipped, and so is hit outside the mask too.
+  GameObject* popup = s.Plain("popup", {650, 200}, {60, 60}, s.content);
+  auto* popupCanvas = popup->AddComponent<Canvas>();
+  popupCanvas->SetOverrideSorting(true);
+  s.Item("onPopup", {650, 200}, popup);
+  s.te.Step();
+  EXPECT_EQ(TopAt({650, 200}), "onPopup");
+  Object::DestroyImmediate(popup);
 
   // A disabled mask no longer filters.
   s.content->rectTransform()->SetAnchoredPosition({0, 0});

@@ -11,6 +11,7 @@
 #include "engine/GameObject.h"
 #include "engine/ObjectTemplate.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/UIFrame.h"
 #include "startup/HostClasses.h"
 #include "tests/testkit/TestKit.h"
@@ -354,7 +355,10 @@ TEST_F(KitGraphics, TemplatesWithTheWidgetsRoundTrip) {
       {"name":"face","rect":true,"components":[{"class":"TCircleCornerImage","values":{"smoothDelta":2,"radius":12,"flipLR":true}}]},
       {"name":"photo","rect":true,"components":[{"class":"TRawImage","values":{"uvRect":[0,0,0.5,1]}}]},
       {"name":"hit","rect":true,"components":[{"class":"TSwipGraphic","values":{"direction":1,"sensity":4}}]},
-      {"name":"icon","rect":true,"components":[{"class":"TImage","values":{"isUseMultiLanguage":false,"color":"#ff000080","editorSpriteName":"flag"}}]}]}})",
+      {"name":"icon","rect":true,"components":[{"class":"TImage","values":{"isUseMultiLanguage":false,"color":"#ff000080","editorSpriteName":"flag"}}]},
+      {"name":"viewport","rect":true,"components":[{"class":"RectMask2D","values":{"padding":[4,0,4,2]}}],
+       "children":[{"name":"dial","rect":true,"components":[{"class":"TXImage","values":{"type":3,"fillMethod":4,
+                    "fillOrigin":2,"fillClockwise":false,"fillAmount":0.25}}]}]}]}})",
                                    "card", [](std::string_view, const ClassInfo&) { return nullptr; }, &error);
   ASSERT_NE(tpl, nullptr) << error;
   for (int round = 0; round < 2; ++round) {
@@ -371,6 +375,13 @@ TEST_F(KitGraphics, TemplatesWithTheWidgetsRoundTrip) {
     auto* icon = card->transform()->Find("icon")->gameObject()->GetComponent<TImage>();
     EXPECT_EQ(icon->color().a, 128.0f / 255);
     EXPECT_EQ(icon->editorSpriteName, "flag") << "authored, though scripts do not see it";
+    Transform* viewport = card->transform()->Find("viewport");
+    EXPECT_EQ(viewport->gameObject()->GetComponent<RectMask2D>()->padding(), (Vector4{4, 0, 4, 2}));
+    auto* dial = viewport->Find("dial")->gameObject()->GetComponent<TXImage>();
+    EXPECT_EQ(dial->fillMethod(), Image::Radial360);
+    EXPECT_EQ(dial->fillOrigin(), Image::Top360);
+    EXPECT_FALSE(dial->fillClockwise());
+    EXPECT_EQ(dial->fillAmount(), 0.25f);
     tpl = ObjectTemplate::Capture(*card, &error);  // the copy, captured again, gives the same
     ASSERT_NE(tpl, nullptr) << error;
   }
