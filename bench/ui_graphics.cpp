@@ -11,6 +11,9 @@
 //                 (1,200 → 20,400 vertices), the quads written back first. Target ≤ 3 ×;
 //                 "growths" counts the vertex list's growths in a first, cold call.
 //   Batches       FullRedraw: the draw list of the 500 images walked again; "batches" must be ≤ 3.
+//   ScrollFrame   a frame in which the 500 images' parent moved (the draw list walked again).
+//                 Baseline: without a mask. Masked: inside a rect mask showing a fifth of them (the
+//                 rest left out of the list); "vertices" counts what was drawn.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -26,6 +29,7 @@
 #include "engine/RectTransform.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectMask2D.h"
 #include "engine/ui/UIFrame.h"
 #include "startup/ObjectPool.h"
 #include "ui/text/TEffectUtils.h"
@@ -44,13 +48,25 @@ struct Screen500 {
   std::unique_ptr<Engine> engine = std::make_unique<Engine>(std::make_unique<ManualClock>());
   std::shared_ptr<Texture2D> atlas = std::make_shared<Texture2D>(512, 512);
   std::vector<Image*> images;
-  explicit Screen500(bool withCanvas) {
+  GameObject* content = nullptr;
+  // The images lie under `content`, a full-screen rect (below a 1280 × 144 rect mask when `masked`).
+  explicit Screen500(bool withCanvas, bool masked = false) {
     Screen::SetSize(1280, 720);
     GameObject* root = GameObject::Create("UIRoot", true);
     if (withCanvas) root->AddComponent<Canvas>();
+    content = GameObject::Create("content", true);
+    content->transform()->SetParent(root->transform(), false);
+    content->rectTransform()->SetSizeDelta({1280, 720});
+    if (masked) {
+      GameObject* viewport = GameObject::Create("viewport", true);
+      viewport->transform()->SetParent(root->transform(), false);
+      viewport->rectTransform()->SetSizeDelta({1280, 144});
+      viewport->AddComponent<RectMask2D>();
+      content->transform()->SetParent(viewport->transform(), false);
+    }
     for (int i = 0; i < kImages; ++i) {
       GameObject* go = GameObject::Create("icon", true);
-      go->transform()->SetParent(root->transform(), false);
+      go->transform()->SetParent(content->transform(), false);
       go->rectTransform()->SetSizeDelta({40, 40});
       go->rectTransform()->SetAnchoredPosition({static_cast<float>(i % 25) * 48 - 600, static_cast<float>(i / 25) * 34 - 340});
       if (!withCanvas) continue;
@@ -196,6 +212,21 @@ void Batches_FullRedraw(benchmark::State& state) {
   state.counters["batches"] = static_cast<double>(UIFrame::Current()->drawList().batchCount());
 }
 
+void ScrollFrame(benchmark::State& state, bool masked) {
+  Screen500 s(true, masked);
+  int64_t i = 0;
+  for (auto _ : state) {
+    s.content->rectTransform()->SetAnchoredPosition({0, static_cast<float>(++i % 2)});
+    s.engine->Step();
+  }
+  size_t vertices = 0;
+  for (const auto& c : UIFrame::Current()->drawList().canvases)
+    for (const auto& b : c.batches) vertices += b.vertices.size();
+  state.counters["vertices"] = static_cast<double>(vertices);
+}
+void ScrollFrame_Baseline(benchmark::State& state) { ScrollFrame(state, false); }
+void ScrollFrame_Masked(benchmark::State& state) { ScrollFrame(state, true); }
+
 }  // namespace
 
 BENCHMARK(ColourFrame_Baseline);
@@ -209,4 +240,6 @@ BENCHMARK(Outline_Baseline);
 BENCHMARK(Outline_Width2);
 BENCHMARK(Batches_Baseline);
 BENCHMARK(Batches_FullRedraw);
+BENCHMARK(ScrollFrame_Baseline);
+BENCHMARK(ScrollFrame_Masked);
 BENCHMARK_MAIN();
