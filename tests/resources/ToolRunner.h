@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -23,6 +25,18 @@ inline void RunTool(const std::string& command) {
 }
 
 inline std::filesystem::path RedoubtBinary() { return testkit::BinaryDir() / "app/redoubt"; }
+
+// Runs the redoubt executable with `args` (shell words) to its end; its exit status and its output
+// (both streams).
+inline std::pair<int, std::string> RunRedoubt(const std::string& args) {
+  const std::string command = "'" + RedoubtBinary().string() + "' " + args + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string out;
+  char buffer[512];
+  while (pipe && fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  const int status = pipe ? pclose(pipe) : -1;
+  return {status, out};
+}
 
 // Starts the redoubt executable with `args`, its output (both streams) into `output`; the pid.
 inline pid_t SpawnRedoubt(const std::vector<std::string>& args, const std::filesystem::path& output = "/dev/null") {
