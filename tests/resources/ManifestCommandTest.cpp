@@ -7,6 +7,7 @@
 
 #include "engine/Settings.h"
 #include "tests/resources/ContentFixture.h"
+#include "tests/resources/ToolRunner.h"
 
 namespace redoubt::testing {
 namespace {
@@ -18,16 +19,8 @@ class ManifestCommandTest : public ContentFixture {
     tool_ = testkit::BinaryDir() / "app/redoubt";
     if (!fs::exists(tool_)) GTEST_SKIP() << "the redoubt executable is not built";
   }
-  // Runs the tool; its exit status and standard output.
-  std::pair<int, std::string> Run(const std::string& args) {
-    const std::string command = "'" + tool_.string() + "' " + args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[512];
-    while (pipe && fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    const int status = pipe ? pclose(pipe) : -1;
-    return {status, out};
-  }
+  // Runs the tool; its exit status and output.
+  std::pair<int, std::string> Run(const std::string& args) { return tools::RunRedoubt(args); }
   std::string Key() const { return (testkit::SourceDir() / "config/manifest-signing-key.DEVELOPMENT-ONLY.pem").string(); }
 
   // Builds the whole update into `out`; the bytes of the manifest bundle.
