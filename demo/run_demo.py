@@ -176,7 +176,9 @@ def main():
         ("the updated bundle loaded", "now hot-updated." in log),
         ("the rewarded ad was watched to its reward and closed",
          "[demo] rewarded ad: RewardVerify" in log and "[demo] rewarded ad: Close" in log),
-        ("the store answered the purchase", "[demo] purchase answer: {" in log),
+        ("the store sold the product for 0.99 USD with a token, and consumed it",
+         "[demo] purchase answer: code 0, 0.99 USD, a token of 32 characters" in log
+         and "[demo] purchase consumed: code 0" in log),
         ("the game logged in to the server", "[demo] connected to" in log and "[demo] logged in as" in log),
         ("messages went back and forth", "[demo] echo 3:" in log),
         ("the game quit cleanly", code == 0 and "the game quit with 0" in log),

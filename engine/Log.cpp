@@ -35,11 +35,15 @@ void Log::Warning(std::string_view text, std::string_view context) { Write(LogLe
 void Log::Info(std::string_view text, std::string_view context) { Write(LogLevel::Info, text, context); }
 
 void Log::Write(LogLevel level, std::string_view text, std::string_view context) {
-  LogEntry entry{level, std::string(text), std::string(context)};
   std::vector<Listener> listeners;
+  LogEntry entry{level, {}, {}};
   {
     auto& s = State();
     std::lock_guard lock(s.mutex);
+    // A quiet log nobody listens to keeps nothing: the line need not even be copied.
+    if (s.captures.empty() && !s.echo && s.listeners.empty()) return;
+    entry.text = text;
+    entry.context = context;
     for (LogCapture* capture : s.captures) {
       std::lock_guard captureLock(capture->mutex_);
       capture->entries_.push_back(entry);

@@ -15,6 +15,7 @@
 #include "engine/Log.h"
 #include "platform/NativeMessages.h"
 #include "platform/NetworkInterfaces.h"
+#include "platform/sim/SimulatedStore.h"
 
 namespace redoubt {
 namespace {
@@ -22,7 +23,6 @@ namespace {
 constexpr std::string_view kNapi = "com.tovrima.ane.NAPI";
 constexpr std::string_view kGooglePlay = "com.tovrima.tovrima_googleplay.GooglePlayAPI";
 constexpr std::string_view kGooglePlayPay = "com.tovrima.tovrima_googleplay_pay.GooglePlayPayAPI";
-constexpr int kBillingUnavailable = 3;  // the store's response code for "billing unavailable"
 
 std::string Key(std::string_view className, std::string_view method) { return JavaMethodName(className, method); }
 
@@ -249,7 +249,8 @@ void DesktopAndroidSide::AddMethods() {
   constant("isExistObb", false, R::Bool);
   constant("hasNotch", false, R::Bool);
 
-  // Google Play login and billing: the receivers learn at once that the store is not here.
+  // Google Play: the receivers named by "InitReceiver" get the answers. Login learns at once that
+  // Google Play Games is not here; billing goes to the simulated store, which answers later.
   for (std::string_view cls : {kGooglePlay, kGooglePlayPay}) {
     Add(cls, "InitReceiver", R::Void, [this, cls, reader](auto args) -> JavaValue {
       Reader r = reader("InitReceiver", args, 2);
@@ -267,42 +268,41 @@ void DesktopAndroidSide::AddMethods() {
   silent(kGooglePlay, "LogOut");
   silent(kGooglePlay, "ShowAppReview");
   silent(kGooglePlay, "SetDebugAble");
-  silent(kGooglePlayPay, "InitBilling");
   for (std::string_view method : {"Login", "LoginSilent"}) {
     Add(kGooglePlay, method, R::Void, [this, method, reader](auto args) -> JavaValue {
       reader(method, args, 0);
-      Answer(std::string(kGooglePlay),
-             nlohmann::json{{"cmd", "login"}, {"code", -1}, {"msg", "Google Play Games is not available on this desktop"}}
-                 .dump());
+      SenderTo(kGooglePlay)(
+          nlohmann::json{{"cmd", "login"}, {"code", -1}, {"msg", "Google Play Games is not available on this desktop"}}.dump());
       return {};
     });
   }
-  auto billing = [this, reader](std::string_view method, size_t count, bool strings) {
-    Add(kGooglePlayPay, method, R::Void, [this, method, count, strings, reader](auto args) -> JavaValue {
-      Reader r = reader(method, args, count);
-      for (size_t i = 0; i < count; ++i) (strings && i == 1) ? static_cast<void>(r.Texts(i)) : static_cast<void>(r.Text(i));
-      nlohmann::json answer{{"cmd", method}, {"code", kBillingUnavailable}, {"msg", "billing is not available on this desktop"}};
-      if (method == "QuerySkuDetails" || method == "QueryPurchase") answer["list"] = nlohmann::json::array();
-      Answer(std::string(kGooglePlayPay), answer.dump());
+  using Store = sim::SimulatedStore;
+  auto billing = [this, reader](std::string_view method, size_t count, auto request) {
+    Add(kGooglePlayPay, method, R::Void, [this, method, count, reader, request](auto args) -> JavaValue {
+      request(Store::Current(), reader(method, args, count), SenderTo(kGooglePlayPay));
       return {};
     });
   };
-  billing("ConnectBilling", 0, false);
-  billing("QuerySkuDetails", 2, true);
-  billing("QueryPurchase", 1, false);
-  billing("Buy", 1, false);
-  billing("Consume", 1, false);
+  billing("InitBilling", 0, [](Store& store, const Reader&, Store::Answer send) { store.Listen(std::move(send)); });
+  billing("ConnectBilling", 0, [](Store& store, const Reader&, Store::Answer send) { store.Connect(std::move(send)); });
+  billing("QuerySkuDetails", 2, [](Store& store, const Reader& r, Store::Answer send) {
+    store.QuerySkuDetails(r.Text(0), r.Texts(1), std::move(send));
+  });
+  billing("QueryPurchase", 1, [](Store& store, const Reader& r, Store::Answer send) { store.QueryPurchases(r.Text(0), std::move(send)); });
+  billing("Buy", 1, [](Store& store, const Reader& r, Store::Answer send) { store.Buy(r.Text(0), std::move(send)); });
+  billing("Consume", 1, [](Store& store, const Reader& r, Store::Answer send) { store.Consume(r.Text(0), std::move(send)); });
 }
 
-void DesktopAndroidSide::Answer(const std::string& receiverKey, std::string json) {
+std::function<void(const std::string&)> DesktopAndroidSide::SenderTo(std::string_view androidClass) {
   std::pair<std::string, std::string> receiver;
   {
     std::lock_guard lock(mutex_);
-    auto it = receivers_.find(receiverKey);
-    if (it == receivers_.end()) return;  // nobody asked to hear back
+    auto it = receivers_.find(std::string(androidClass));
+    if (it == receivers_.end()) return [](const std::string&) {};  // nobody asked to hear back
     receiver = it->second;
   }
-  NativeMessages::Send(receiver.first, receiver.second, std::move(json));
+  // The names, not this side: an answer may come after the side was replaced.
+  return [receiver](const std::string& json) { NativeMessages::Send(receiver.first, receiver.second, json); };
 }
 
 std::string DesktopAndroidSide::DeviceId() {

@@ -7,7 +7,8 @@
 // - OS version: the kernel's name and release (uname); free disk space: of the data folder;
 // - cache folder: "<data>/cache", created on demand; clipboard: the engine's;
 // - a movie "plays" for `movieSeconds` on a thread of its own, then calls its listener there;
-// - Google Play login and billing answer through their receivers that the service is unavailable;
+// - Google Play login answers through its receiver that the service is unavailable; billing goes to
+//   the simulated store (platform/sim/SimulatedStore.h), which answers through the receiver later;
 // - what a desktop cannot do (install, share, jump to an app, intents, settings, restart) is logged
 //   and answered with nothing or false.
 // Unknown classes and methods, and arguments of the wrong kind, raise AndroidException.
@@ -62,7 +63,8 @@ class DesktopAndroidSide : public AndroidSide {
   std::filesystem::path DataFolder() const;
   std::string DeviceId();
   void PlayMovie(std::shared_ptr<AndroidEventListener> listener);
-  void Answer(const std::string& receiverKey, std::string json);
+  // Sends an answer to the receiver named for `androidClass` now (dropped when none is named).
+  std::function<void(const std::string&)> SenderTo(std::string_view androidClass);
 
   Options options_;
   std::map<std::string, Method, std::less<>> methods_;  // by "class.method"

@@ -11,7 +11,6 @@
 #include "platform/CameraShot.h"
 #include "platform/LoginResultData.h"
 #include "platform/MediaPlayerLuaInterface.h"
-#include "platform/NativeCommandReceiver.h"
 #include "platform/NativeExtension.h"
 #include "platform/NativeExtensionBase.h"
 #include "platform/NativeExtensionPlugin.h"
@@ -78,7 +77,7 @@ namespace redoubt {
 
 const engine::ClassList& PlatformClasses() {
   static const engine::ClassList list =
-      bind::ClassListOf<AndroidDevTools, LoginResultData, MediaPlayerLuaInterface, NativeCommandReceiver, NativeExtensionBase,
+      bind::ClassListOf<AndroidDevTools, LoginResultData, MediaPlayerLuaInterface, NativeExtensionBase,
                         NativeExtension, NativeExtensionPlugin, TovrimaSDK_AppLovinMAX, TovrimaSDK_AppLovinMax_VideoNative, TovrimaSDK_Adjust, TovrimaSDK_Bugly, TovrimaSDK_GooglePlay, TovrimaSDK_GooglePlayPay, TovrimaSDK_Facebook, TovrimaSDK_SignInWithApple, TovrimaSDK_RuzLogin, RuzLoginPage, RuzReplaceAppName,
                         BuglyHelper, DateTime, TovrimaSDK_LocalNotification, TovrimaSDK_LocalNotificationV2, VibrationController, TovrimaSDK, TovrimaSDKUI, TovrimaUserCenter,
                         TovrimaSDKAutoInit, TovrimaSDK_AdjustAutoInit, TovrimaSDK_AppLovinMAXAutoInit, TovrimaSDK_BuglyAutoInit,

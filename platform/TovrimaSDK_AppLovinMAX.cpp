@@ -172,7 +172,9 @@ void TovrimaSDK_AppLovinMAX::PlayEvent(const std::string& id, const std::string&
   auto video = Find(id);
   if (!video) return;
   if (event == "Error" || event == "Close") videoMap.erase(id);
-  engine::Log::Info("[TovrimaSDK_AppLovinMAX] PlayEvent " + event);
+  static thread_local std::string line;  // reused: ad events come by the thousand
+  line.assign("[TovrimaSDK_AppLovinMAX] PlayEvent ").append(event);
+  engine::Log::Info(line);
   if (video->playCallback) video->playCallback(event);
 }
 

@@ -14,8 +14,8 @@
 #include "engine/Log.h"
 #include "platform/AndroidDevTools.h"
 #include "platform/DesktopAndroidSide.h"
-#include "platform/NativeCommandReceiver.h"
 #include "platform/NativeExtension.h"
+#include "platform/TovrimaSDK_GooglePlay.h"
 #include "startup/HostSetup.h"
 #include "tests/testkit/TestKit.h"
 
@@ -180,17 +180,12 @@ TEST_F(DesktopAndroidSideTest, AMovieStillPlayingWhenTheSideGoesAwayNeverCallsBa
   EXPECT_FALSE(log.Contains(LogLevel::Info, "PlayMovieFinish"));
 }
 
-TEST_F(DesktopAndroidSideTest, LoginAndBillingAnswerThroughTheirReceivers) {
-  auto* go = engine::GameObject::Create(std::string(NativeCommandReceiver::kGooglePlay));
-  auto* receiver = go->AddComponent<NativeCommandReceiver>();
-  receiver->SetCommands(NativeCommandReceiver::GooglePlayCommands());
+TEST_F(DesktopAndroidSideTest, LoginAnswersThroughItsReceiverAndBillingChecksItsArguments) {
+  auto* play = TovrimaSDK_GooglePlay::instance();
   std::vector<std::string> answers;
-  receiver->Wait("login", [&](const std::string& json) { answers.push_back(json); });
-
-  constexpr std::string_view kPlay = "com.tovrima.tovrima_googleplay.GooglePlayAPI";
-  AndroidDevTools::CallJavaStatic(kPlay, "Login");  // no receiver named yet: the answer is dropped
-  AndroidDevTools::CallJavaStatic(kPlay, "InitReceiver", {std::string("SDK_GooglePlay"), std::string("CallBack")});
-  AndroidDevTools::CallJavaStatic(kPlay, "Login");
+  play->Login([&](std::string json) { answers.push_back(std::move(json)); });  // no receiver named yet: dropped
+  play->Init();
+  play->Login([&](std::string json) { answers.push_back(std::move(json)); });
   EXPECT_TRUE(answers.empty()) << "answers arrive on the frame loop";
   test.Step();
   ASSERT_EQ(answers.size(), 1u);
@@ -200,8 +195,7 @@ TEST_F(DesktopAndroidSideTest, LoginAndBillingAnswerThroughTheirReceivers) {
   constexpr std::string_view kPay = "com.tovrima.tovrima_googleplay_pay.GooglePlayPayAPI";
   EXPECT_THROW(AndroidDevTools::CallJavaStatic(kPay, "QuerySkuDetails", {std::string("inapp"), std::string("gem")}),
                AndroidException);  // the products are a string array
-  AndroidDevTools::CallJavaStatic(kPay, "QuerySkuDetails",
-                                  {std::string("inapp"), std::vector<std::string>{"gem_1", "gem_2"}});
+  EXPECT_THROW(AndroidDevTools::CallJavaStatic(kPay, "Buy"), AndroidException);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "engine/AudioListener.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
-#include "platform/NativeCommandReceiver.h"
 #include "platform/NativeExtensionPlugin.h"
 #include "platform/NativeMessages.h"
 #include "platform/NetworkInterfaces.h"
@@ -236,28 +235,6 @@ TEST_F(NativeExtensionTest, TheReceiverObjectAnswersPlayMovieFinishOnTheFrameLoo
   test.Step();
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "NoSuchMethod has no receiver on Receiver"));
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "CallBack to a missing object NoSuchObject"));
-}
-
-TEST_F(NativeExtensionTest, CommandReceiversPassTheTextUnchangedAndIgnoreUnknownCommands) {
-  auto* go = engine::GameObject::Create(std::string(NativeCommandReceiver::kGooglePlayPay));
-  auto* receiver = go->AddComponent<NativeCommandReceiver>();
-  receiver->SetCommands(NativeCommandReceiver::GooglePlayPayCommands());
-  Strings bought, updates;
-  EXPECT_TRUE(receiver->Wait("Buy", [&](const std::string& json) { bought.push_back(json); }));
-  EXPECT_TRUE(receiver->Wait("UpdatePurchases", [&](const std::string& json) { updates.push_back(json); }));
-  EXPECT_FALSE(receiver->Wait("login", [](const std::string&) {}));  // not a billing command
-
-  const std::string buy = R"({"cmd":"Buy", "code":0, "token":"t-1"})";
-  NativeMessages::Send("SDK_GooglePlayPay", "CallBack", buy);
-  NativeMessages::Send("SDK_GooglePlayPay", "CallBack", R"({"cmd":"login"})");          // not in the list
-  NativeMessages::Send("SDK_GooglePlayPay", "CallBack", R"({"cmd":"QueryPurchase"})");  // nobody waits
-  NativeMessages::Send("SDK_GooglePlayPay", "CallBack", R"({"code":0})");               // no command
-  NativeMessages::Send("SDK_GooglePlayPay", "CallBack", "not json");
-  NativeMessages::Send("SDK_GooglePlayPay", "CallBack", buy);
-  test.Step();
-  EXPECT_EQ(bought, (Strings{buy, buy}));  // the callback stays set after use
-  EXPECT_TRUE(updates.empty());
-  EXPECT_EQ(log.Count(LogLevel::Error, "is not a JSON object"), 1);
 }
 
 TEST_F(NativeExtensionTest, TovrimaSdkMakesTheSameCallsAsTheDispatcher) {

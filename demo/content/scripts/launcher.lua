@@ -16,9 +16,21 @@ ads:Init(function()
     ad:Play(function(event) print("[demo] rewarded ad: " .. event) end, "launcher")
   end, function(msg, code) print("[demo] rewarded ad failed: " .. msg .. " " .. code) end)
 end)
+-- The store's answers carry purchase tokens: the demo prints what it learnt, never the token.
+local function code(answer) return answer:match('"code":(%-?%d+)') end
 local pay = TovrimaSDK_GooglePlayPay.instance
 pay:Init()
-pay:Buy("demo_gems_100", function(answer) print("[demo] purchase answer: " .. answer) end)
+pay:ConnectBilling(function(connected)
+  if code(connected) ~= "0" then return print("[demo] the store refused the connection: code " .. tostring(code(connected))) end
+  pay:Buy("demo_gems_100", function(answer)
+    local token = answer:match('"purchaseToken":"([^"]+)"')
+    print(string.format("[demo] purchase answer: code %s, %s %s, a token of %d characters", tostring(code(answer)),
+      tostring(answer:match('"price":"([^"]+)"')), tostring(answer:match('"currency":"([^"]+)"')), token and #token or 0))
+    if token then
+      pay:Consume(token, function(consumed) print("[demo] purchase consumed: code " .. tostring(code(consumed))) end)
+    end
+  end)
+end)
 
 screen.Show()
 screen.SetStatus("Checking for updates…", 0)
