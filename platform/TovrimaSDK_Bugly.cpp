@@ -4,7 +4,7 @@
 #include "engine/GameObject.h"
 #include "engine/Settings.h"
 #include "platform/NativeExtension.h"
-#include "platform/sim/SimulatedDevice.h"
+#include "platform/sim/SimulatedCrashReports.h"
 #include "resources/AppConfig.h"
 #include "startup/SingtonMng.h"
 
@@ -15,7 +15,7 @@ std::string Setting(const char* key) {
   return engine::Settings::HasCurrent() && engine::Settings::Current().Has(key) ? engine::Settings::Current().Text(key) : "";
 }
 std::string Channel() { return AppConfig::GetChannel().value_or("default"); }
-void Call(const std::string& call) { sim::SimulatedCrashReports::Current().calls.push_back(call); }
+sim::SimulatedCrashReports& Service() { return sim::SimulatedCrashReports::Current(); }
 
 }  // namespace
 
@@ -26,35 +26,28 @@ std::string BuglyHelper::BuglyAppIDForAndroid() { return Setting("bugly_app_id_a
 std::string BuglyHelper::BuglyAppIDForiOS() { return Setting("bugly_app_id_ios"); }
 
 void BuglyHelper::Init(const std::string& id) {
-  auto& service = sim::SimulatedCrashReports::Current();
+  auto& service = Service();
   SetLogEnable(false);
-  service.channel = Channel();
-  service.version = AppConfig::instance ? AppConfig::instance->version : engine::Application::version();
+  const std::string version = AppConfig::instance ? AppConfig::instance->version : engine::Application::version();
   const NativeValue deviceId = NativeExtension::TryCall("GetDeviceId", {});
-  service.deviceId = deviceId.isText() ? deviceId.textValue() : "";
-  Call("configure " + service.channel + " " + service.version + " " + service.deviceId);
-  service.appId = id;
-  service.started = true;
-  Call("start " + id);
-  service.attachedExtras = extras;
-  Call("log info Init the bugly sdk");
+  service.Configure(Channel(), version, deviceId.isText() ? deviceId.textValue() : "");
+  service.Start(id);
+  service.AttachExtras(extras);
+  service.Log("info", "Init the bugly sdk");
   extras.clear();
-  Call("channel " + Channel());
+  service.SetChannel(Channel());
 }
 
-void BuglyHelper::SetLogEnable(bool enabled) {
-  sim::SimulatedCrashReports::Current().debug = enabled;
-  Call(std::string("debug ") + (enabled ? "on" : "off"));
-}
-void BuglyHelper::SetUserId(const std::string& uid) { Call("user " + uid); }
-void BuglyHelper::SetDeviceModel(const std::string& device) { Call("model " + device); }
-void BuglyHelper::SetDeviceId(const std::string& deviceId) { Call("device " + deviceId); }
-void BuglyHelper::SetScene(int scene) { Call("scene " + std::to_string(scene)); }
-void BuglyHelper::AddSceneData(const std::string& key, const std::string& value) { Call("scene data " + key + " " + value); }
+void BuglyHelper::SetLogEnable(bool enabled) { Service().SetDebug(enabled); }
+void BuglyHelper::SetUserId(const std::string& uid) { Service().SetUserId(uid); }
+void BuglyHelper::SetDeviceModel(const std::string& device) { Service().SetDeviceModel(device); }
+void BuglyHelper::SetDeviceId(const std::string& deviceId) { Service().SetDeviceId(deviceId); }
+void BuglyHelper::SetScene(int scene) { Service().SetScene(scene); }
+void BuglyHelper::AddSceneData(const std::string& key, const std::string& value) { Service().AddSceneData(key, value); }
 void BuglyHelper::ReportException(const std::string& name, const std::string& message, const std::string& stackTrace) {
-  Call("exception " + name + " " + message + " " + stackTrace);
+  Service().ReportException(name, message, stackTrace);
 }
-void BuglyHelper::TestJavaCrash() { Call("crash java"); }
-void BuglyHelper::TestNativeCrash() { Call("crash native"); }
+void BuglyHelper::TestJavaCrash() { Service().Crash("java"); }
+void BuglyHelper::TestNativeCrash() { Service().Crash("native"); }
 
 }  // namespace redoubt

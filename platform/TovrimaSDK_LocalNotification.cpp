@@ -2,24 +2,33 @@
 
 #include <algorithm>
 #include <ctime>
+#include <memory>
+#include <optional>
 
 #include "engine/Application.h"
 #include "engine/Log.h"
 #include "platform/sim/SimulatedDevice.h"
+#include "startup/OrvelDispatcher.h"
 #include "startup/YieldHelper.h"
 
 namespace redoubt {
 namespace {
+// After one frame, asks the system; its answer comes from the system's thread to the frame loop.
 engine::FrameTask AnswerAuthorizationNextFrame(std::function<void(bool)> callback) {
   co_await engine::NextFrame();
-  if (callback) callback(sim::SimulatedNotifications::Current().authorized);
+  auto allowed = std::make_shared<std::optional<bool>>();
+  sim::SimulatedNotifications::Current().CheckAuthorization([allowed](bool answer) {
+    OrvelDispatcher::PostTask([allowed, answer] { *allowed = answer; });
+  });
+  while (!*allowed) co_await engine::NextFrame();
+  if (callback) callback(**allowed);
 }
 }  // namespace
 
 void TovrimaSDK_LocalNotificationV2::RegisterNotificationChannel() {
   channelID = engine::Application::identifier();
   std::replace(channelID.begin(), channelID.end(), '.', '_');
-  sim::SimulatedNotifications::Current().channels[channelID] = {channelID, "Generic notifications", 4};
+  sim::SimulatedNotifications::Current().RegisterChannel(channelID, {channelID, "Generic notifications", 4});
 }
 
 void TovrimaSDK_LocalNotificationV2::CleanNotification() { sim::SimulatedNotifications::Current().CancelAll(); }
@@ -34,8 +43,11 @@ void TovrimaSDK_LocalNotificationV2::RealNotificationMessage(const std::string& 
   engine::Log::Info("RealNotificationMessage " + identifier + " " + content);
   const int64_t fireAt = date.ToUnix();
   if (fireAt < static_cast<int64_t>(std::time(nullptr))) return;
-  sim::SimulatedNotifications::Current().scheduled.push_back({engine::Application::productName(), content, channelID, fireAt, repeat});
-  engine::Log::Info("notification " + identifier + " scheduled at " + std::to_string(fireAt) + (repeat ? ", daily" : ""));
+  const std::string what = "notification " + identifier + " at " + std::to_string(fireAt) + (repeat ? ", daily" : "") + ": ";
+  sim::SimulatedNotifications::Current().Schedule({engine::Application::productName(), content, channelID, fireAt, repeat},
+                                                  [what](const std::string& status) {
+                                                    OrvelDispatcher::PostTask([line = what + status] { engine::Log::Info(line); });
+                                                  });
 }
 
 engine::TaskHandle TovrimaSDK_LocalNotificationV2::CheckNotificationAuthorization(std::function<void(bool)> callback) {

@@ -4,8 +4,8 @@
 
 namespace redoubt {
 
-void VibrationController::Awake() { sim::SimulatedHaptics::Current().initialised = true; }
-void VibrationController::OnDestroy() { sim::SimulatedHaptics::Current().initialised = false; }
+void VibrationController::Awake() { sim::SimulatedHaptics::Current().Initialise(); }
+void VibrationController::OnDestroy() { sim::SimulatedHaptics::Current().Release(); }
 
 void VibrationController::Impact(int pow) {
   if (pow == 1) LightImpact();
@@ -13,9 +13,9 @@ void VibrationController::Impact(int pow) {
   else HeavyImpact();
 }
 
-void VibrationController::LightImpact() { sim::SimulatedHaptics::Current().played.push_back("light"); }
-void VibrationController::MediumImpact() { sim::SimulatedHaptics::Current().played.push_back("medium"); }
-void VibrationController::HeavyImpact() { sim::SimulatedHaptics::Current().played.push_back("heavy"); }
-void VibrationController::Vibrate() { sim::SimulatedHaptics::Current().played.push_back("vibrate"); }
+void VibrationController::LightImpact() { sim::SimulatedHaptics::Current().Play("light"); }
+void VibrationController::MediumImpact() { sim::SimulatedHaptics::Current().Play("medium"); }
+void VibrationController::HeavyImpact() { sim::SimulatedHaptics::Current().Play("heavy"); }
+void VibrationController::Vibrate() { sim::SimulatedHaptics::Current().Play("vibrate"); }
 
 }  // namespace redoubt

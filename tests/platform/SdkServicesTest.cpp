@@ -15,6 +15,7 @@
 #include "platform/TovrimaSDK_LocalNotification.h"
 #include "platform/VibrationController.h"
 #include "platform/sim/SimulatedAttribution.h"
+#include "platform/sim/SimulatedCrashReports.h"
 #include "platform/sim/SimulatedDevice.h"
 #include "startup/HostSetup.h"
 #include "tests/platform/RecordingAndroidSide.h"
@@ -105,79 +106,109 @@ TEST(LocalTime, ConversionsFollowTheZoneRulesInForceAtEachInstant) {
 TEST_F(SdkServicesTest, NotificationsAreScheduledOnTheAppChannelAtTheirInstant) {
   auto& service = sim::SimulatedNotifications::Current();
   engine::Application::info().identifier = "com.redoubt.game";
-  TovrimaSDK_LocalNotificationV2::RegisterNotificationChannel();
-  EXPECT_EQ(TovrimaSDK_LocalNotificationV2::channelID, "com_redoubt_game");
-  ASSERT_EQ(service.channels.count("com_redoubt_game"), 1u);
-  EXPECT_EQ(service.channels["com_redoubt_game"].importance, 4);
-  EXPECT_EQ(service.channels["com_redoubt_game"].description, "Generic notifications");
-
   UseZone zone(kBerlin);
   const int64_t now = std::time(nullptr);
-  TovrimaSDK_LocalNotificationV2::RealNotificationMessage("past", "gone", DateTime::FromUnix(now - 1), false);
-  EXPECT_TRUE(service.scheduled.empty()) << "a second in the past schedules nothing";
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "RealNotificationMessage past gone"));
+  TovrimaSDK_LocalNotificationV2::NotificationMessage("early", "before the channel", now + 60, false);
+  TovrimaSDK_LocalNotificationV2::RegisterNotificationChannel();
+  EXPECT_EQ(TovrimaSDK_LocalNotificationV2::channelID, "com_redoubt_game");
+  service.Drain();
+  ASSERT_EQ(service.Channels().count("com_redoubt_game"), 1u);
+  EXPECT_EQ(service.Channels()["com_redoubt_game"].importance, 4);
+  EXPECT_EQ(service.Channels()["com_redoubt_game"].description, "Generic notifications");
 
+  TovrimaSDK_LocalNotificationV2::RealNotificationMessage("past", "gone", DateTime::FromUnix(now - 1), false);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "RealNotificationMessage past gone"));
   const int64_t inSummer = now + 200 * 86400;  // whatever the season now, one of them is in the other
   TovrimaSDK_LocalNotificationV2::NotificationMessage("daily", "Your troops are ready", inSummer, true);
   TovrimaSDK_LocalNotificationV2::NotificationMessage("once", "Come back", now + 3600, false);
-  ASSERT_EQ(service.scheduled.size(), 2u);
-  EXPECT_EQ(service.scheduled[0].fireAt, inSummer) << "no hour lost to daylight-saving time";
-  EXPECT_TRUE(service.scheduled[0].repeatDaily);
-  EXPECT_EQ(service.scheduled[0].title, engine::Application::productName());
-  EXPECT_EQ(service.scheduled[0].text, "Your troops are ready");
-  EXPECT_EQ(service.scheduled[1].channel, "com_redoubt_game");
-  EXPECT_FALSE(service.scheduled[1].repeatDaily);
+  service.Drain();
+  EXPECT_FALSE(log.Contains(engine::LogLevel::Info, "notification daily")) << "the status reaches the frame loop";
+  test.Step();
+  const auto scheduled = service.Scheduled();
+  ASSERT_EQ(scheduled.size(), 2u) << "a second in the past schedules nothing, nor does an unknown channel";
+  EXPECT_EQ(scheduled[0].fireAt, inSummer) << "no hour lost to daylight-saving time";
+  EXPECT_TRUE(scheduled[0].repeatDaily);
+  EXPECT_EQ(scheduled[0].title, engine::Application::productName());
+  EXPECT_EQ(scheduled[0].text, "Your troops are ready");
+  EXPECT_EQ(scheduled[1].channel, "com_redoubt_game");
+  EXPECT_FALSE(scheduled[1].repeatDaily);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "notification early at " + std::to_string(now + 60) + ": Unknown channel default"));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "notification daily at " + std::to_string(inSummer) + ", daily: Scheduled"));
   TovrimaSDK_LocalNotificationV2::CleanNotification();
-  EXPECT_TRUE(service.scheduled.empty());
+  service.Drain();
+  EXPECT_TRUE(service.Scheduled().empty());
 }
 
-TEST_F(SdkServicesTest, TheAuthorizationCheckAnswersTheNextFrameWithTheActualState) {
+TEST_F(SdkServicesTest, TheAuthorizationCheckAnswersAfterAFrameWithTheActualState) {
   std::vector<bool> answers;
-  TovrimaSDK_LocalNotificationV2::CheckNotificationAuthorization([&](bool allowed) { answers.push_back(allowed); });
-  sim::SimulatedNotifications::Current().authorized = false;
-  TovrimaSDK_LocalNotificationV2::CheckNotificationAuthorization([&](bool allowed) { answers.push_back(allowed); });
+  auto& service = sim::SimulatedNotifications::Current();
+  auto into = [&](bool allowed) { answers.push_back(allowed); };
+  TovrimaSDK_LocalNotificationV2::CheckNotificationAuthorization(into);
+  service.SetAuthorized(false);
+  TovrimaSDK_LocalNotificationV2::CheckNotificationAuthorization(into);
   EXPECT_TRUE(answers.empty()) << "not in the calling frame";
+  ASSERT_TRUE(test.StepUntil([&] { return service.Drain(), answers.size() == 2; }, 10));
+  EXPECT_EQ(answers, (std::vector<bool>{false, false})) << "asked after the frame it waits";
+  service.SetAuthorized(true);
+  TovrimaSDK_LocalNotificationV2::CheckNotificationAuthorization(into);
   test.Step();
-  EXPECT_EQ(answers, (std::vector<bool>{false, false}));
-  sim::SimulatedNotifications::Current().authorized = true;
-  TovrimaSDK_LocalNotificationV2::CheckNotificationAuthorization([&](bool allowed) { answers.push_back(allowed); });
-  test.Step(2);
-  EXPECT_EQ(answers, (std::vector<bool>{false, false, true}));
+  EXPECT_EQ(answers.size(), 2u) << "it waits one frame first";
+  ASSERT_TRUE(test.StepUntil([&] { return service.Drain(), answers.size() == 3; }, 10));
+  EXPECT_TRUE(answers[2]);
 }
 
 TEST_F(SdkServicesTest, ImpactStrengthsAndTheHapticsLifetime) {
   auto& haptics = sim::SimulatedHaptics::Current();
   VibrationController* vibration = VibrationController::instance();
-  EXPECT_TRUE(haptics.initialised);
   for (int pow : {1, 2, 0, 3, -1}) vibration->Impact(pow);
   vibration->Vibrate();
-  EXPECT_EQ(haptics.played, (Strings{"light", "medium", "heavy", "heavy", "heavy", "vibrate"}));
+  haptics.Drain();
+  EXPECT_TRUE(haptics.initialised());
+  EXPECT_EQ(haptics.Played(), (Strings{"light", "medium", "heavy", "heavy", "heavy", "vibrate"}));
   engine::Object::DestroyImmediate(vibration->gameObject());
-  EXPECT_FALSE(haptics.initialised);
+  haptics.Drain();
+  EXPECT_FALSE(haptics.initialised());
 }
 
-TEST_F(SdkServicesTest, CrashReportsStartWithTheBuildsIdentityAndAttachTheExtrasOnce) {
+TEST_F(SdkServicesTest, CrashReportsReachTheCollectorStampedWithTheBuildsIdentity) {
   android->Answer("getDeviceId", std::string("dev-7"));
   auto& service = sim::SimulatedCrashReports::Current();
+  BuglyHelper::ReportException("Early", "before the start", "");
   BuglyHelper::SetExtra("server", "s1");
   BuglyHelper::SetExtra("server", "s2");
   BuglyHelper::Init("0123456789");
   EXPECT_EQ(TovrimaSDK_Bugly::instance()->gameObject()->name(), "SDK_Bugly");
-  EXPECT_TRUE(service.started);
-  EXPECT_EQ(service.appId, "0123456789");
-  EXPECT_EQ(service.deviceId, "dev-7");
-  EXPECT_FALSE(service.debug);
-  EXPECT_EQ(service.attachedExtras, (std::map<std::string, std::string>{{"server", "s2"}}));
   EXPECT_TRUE(BuglyHelper::extras.empty());
-  ASSERT_GE(service.calls.size(), 5u);
-  EXPECT_EQ(service.calls[0], "debug off");
-  EXPECT_EQ(service.calls[2], "start 0123456789");
-  EXPECT_EQ(service.calls[3], "log info Init the bugly sdk");
-  EXPECT_EQ(service.calls.back(), "channel " + service.channel);
-  BuglyHelper::ReportException("NilRef", "attempt to index nil", "main.lua:3");
+  BuglyHelper::SetUserId("player-9");
   BuglyHelper::SetScene(7);
-  EXPECT_EQ(service.calls.back(), "scene 7");
-  EXPECT_EQ(service.calls[service.calls.size() - 2], "exception NilRef attempt to index nil main.lua:3");
+  BuglyHelper::AddSceneData("map", "north");
+  BuglyHelper::ReportException("NilRef", "attempt to index nil", "main.lua:3");
+  std::thread([] { BuglyHelper::TestNativeCrash(); }).join();  // the service takes calls from any thread
+  service.Drain();
+
+  EXPECT_TRUE(service.started());
+  EXPECT_FALSE(service.debug());
+  EXPECT_EQ(service.Dropped(), 1) << "a report before the start goes nowhere";
+  const Strings calls = service.Calls();
+  ASSERT_GE(calls.size(), 6u);
+  EXPECT_EQ(calls[1], "debug off");
+  EXPECT_EQ(calls[3], "start 0123456789");
+  EXPECT_EQ(calls[5], "log info Init the bugly sdk");
+  EXPECT_EQ(calls[6], "channel " + service.Identity().channel);
+  const auto reports = service.Collected();
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].kind, "exception");
+  EXPECT_EQ(reports[0].name, "NilRef");
+  EXPECT_EQ(reports[0].message, "attempt to index nil");
+  EXPECT_EQ(reports[0].stackTrace, "main.lua:3");
+  EXPECT_EQ(reports[0].appId, "0123456789");
+  EXPECT_EQ(reports[0].deviceId, "dev-7");
+  EXPECT_EQ(reports[0].userId, "player-9");
+  EXPECT_EQ(reports[0].scene, 7);
+  EXPECT_EQ(reports[0].sceneData, (std::map<std::string, std::string>{{"map", "north"}}));
+  EXPECT_EQ(reports[0].extras, (std::map<std::string, std::string>{{"server", "s2"}}));
+  EXPECT_EQ(reports[1].kind, "native crash");
+  EXPECT_EQ(reports[1].appId, "0123456789");
 }
 
 TEST_F(SdkServicesTest, ReportsNeedAStartedServiceAndSendEveryMemberButCmdAsText) {
@@ -253,7 +284,8 @@ TEST_F(SdkServicesTest, ScriptsReachTheWrappers) {
     adjust:Init(nil, "tok")
     adjust:Report('{"cmd":"e1","a":"b"}')
   )LUA", "=sdk")) << lua->lastError();
-  EXPECT_EQ(sim::SimulatedHaptics::Current().played, (Strings{"medium"}));
+  sim::SimulatedHaptics::Current().Drain();
+  EXPECT_EQ(sim::SimulatedHaptics::Current().Played(), (Strings{"medium"}));
   ASSERT_EQ(sim::SimulatedAttribution::Current().Events().size(), 1u);
   EXPECT_EQ(sim::SimulatedAttribution::Current().Events()[0].token, "e1");
 }

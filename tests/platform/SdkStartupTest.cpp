@@ -19,7 +19,8 @@
 #include "platform/sim/SimulatedFacebook.h"
 #include "platform/sim/SimulatedAdNetwork.h"
 #include "platform/sim/SimulatedAttribution.h"
-#include "platform/sim/SimulatedDevice.h"
+#include "platform/TovrimaSDK_Bugly.h"
+#include "platform/sim/SimulatedCrashReports.h"
 #include "engine/GameObject.h"
 #include "tests/platform/RecordingAndroidSide.h"
 #include "tests/testkit/TestKit.h"
@@ -99,7 +100,8 @@ TEST_F(SdkStartupTest, StepsStartByAscendingOrder) {
   EXPECT_EQ(StartedSteps(), (Strings{"social (TovrimaSDK_FaceBookAutoInit)", "login (TovrimaSDK_RuzLoginAutoInit)",
                                      "crash (TovrimaSDK_BuglyAutoInit)"}));
   EXPECT_TRUE(sim::SimulatedFacebook::Current().initialised_);
-  EXPECT_EQ(sim::SimulatedCrashReports::Current().appId, "bugly-1");
+  sim::SimulatedCrashReports::Current().Drain();
+  EXPECT_EQ(sim::SimulatedCrashReports::Current().Identity().appId, "bugly-1");
   EXPECT_EQ(finished, 1);
 }
 
@@ -145,8 +147,14 @@ TEST_F(SdkStartupTest, CrashReportsFallBackToTheSettingsId) {
   testkit::UseDevSettings();
   Step("crash.asset", "TovrimaSDK_BuglyAutoInit", R"({})");
   TovrimaSDKAutoInit::Init(finish);
-  EXPECT_EQ(sim::SimulatedCrashReports::Current().appId, engine::Settings::Current().Text("bugly_app_id_android"));
-  EXPECT_FALSE(sim::SimulatedCrashReports::Current().appId.empty());
+  auto& service = sim::SimulatedCrashReports::Current();
+  BuglyHelper::ReportException("E", "m", "s");
+  service.Drain();
+  const std::string id = engine::Settings::Current().Text("bugly_app_id_android");
+  EXPECT_FALSE(id.empty());
+  EXPECT_EQ(service.Identity().appId, id);
+  ASSERT_EQ(service.Collected().size(), 1u);
+  EXPECT_EQ(service.Collected()[0].appId, id) << "reports carry the settings' id";
 }
 
 TEST_F(SdkStartupTest, BrokenAssetsAreReportedAndSkipped) {
