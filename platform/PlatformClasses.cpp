@@ -21,6 +21,7 @@
 #include "platform/TovrimaSDK_Facebook.h"
 #include "platform/TovrimaSDK_GooglePlay.h"
 #include "platform/TovrimaSDK_RuzLogin.h"
+#include "platform/SignInWithApple.h"
 #include "platform/TovrimaSDK_SignInWithApple.h"
 #include "platform/TovrimaSDK_LocalNotification.h"
 #include "platform/VibrationController.h"
@@ -78,7 +79,7 @@ namespace redoubt {
 const engine::ClassList& PlatformClasses() {
   static const engine::ClassList list =
       bind::ClassListOf<AndroidDevTools, LoginResultData, MediaPlayerLuaInterface, NativeExtensionBase,
-                        NativeExtension, NativeExtensionPlugin, TovrimaSDK_AppLovinMAX, TovrimaSDK_AppLovinMax_VideoNative, TovrimaSDK_Adjust, TovrimaSDK_Bugly, TovrimaSDK_GooglePlay, TovrimaSDK_GooglePlayPay, TovrimaSDK_Facebook, TovrimaSDK_SignInWithApple, TovrimaSDK_RuzLogin, RuzLoginPage, RuzReplaceAppName,
+                        NativeExtension, NativeExtensionPlugin, TovrimaSDK_AppLovinMAX, TovrimaSDK_AppLovinMax_VideoNative, TovrimaSDK_Adjust, TovrimaSDK_Bugly, TovrimaSDK_GooglePlay, TovrimaSDK_GooglePlayPay, TovrimaSDK_Facebook, TovrimaSDK_SignInWithApple, SignInWithApple, TovrimaSDK_RuzLogin, RuzLoginPage, RuzReplaceAppName,
                         BuglyHelper, DateTime, TovrimaSDK_LocalNotification, TovrimaSDK_LocalNotificationV2, VibrationController, TovrimaSDK, TovrimaSDKUI, TovrimaUserCenter,
                         TovrimaSDKAutoInit, TovrimaSDK_AdjustAutoInit, TovrimaSDK_AppLovinMAXAutoInit, TovrimaSDK_BuglyAutoInit,
                         TovrimaSDK_FaceBookAutoInit, TovrimaSDK_GooglePlayAutoInit, TovrimaSDK_GooglePlayPayAutoInit,

@@ -32,10 +32,17 @@ void TovrimaSDK_Facebook::SingtonInit() {
 void TovrimaSDK_Facebook::OnDestroy() { LiveWrapper<Self>::Unbind(this); }
 
 void TovrimaSDK_Facebook::Init() {
-  auto& sdk = sim::SimulatedFacebook::Current();
-  sdk.Init();
+  sim::SimulatedFacebook::Current().Init(OnFrameLoop<Self>(number_, [](Self& s) { s.OnInitComplete(); }),
+                                         OnFrameLoop<Self>(number_, [](Self& s, bool shown) { s.OnHideUnity(shown); }));
+}
+
+void TovrimaSDK_Facebook::OnInitComplete() {
   engine::Log::Info(std::string("OnInitCompleteCalled IsLoggedIn='") + (IsLogin() ? "True" : "False") + "' IsInitialized='" +
-                    (sdk.initialised_ ? "True" : "False") + "'");
+                    (sim::SimulatedFacebook::Current().initialised() ? "True" : "False") + "'");
+}
+
+void TovrimaSDK_Facebook::OnHideUnity(bool isGameShown) {
+  engine::Log::Info(std::string("Is game shown: ") + (isGameShown ? "True" : "False"));
 }
 
 void TovrimaSDK_Facebook::SetAdvertiserTrackingEnabled(bool v) { sim::SimulatedFacebook::Current().SetAdvertiserTracking(v); }

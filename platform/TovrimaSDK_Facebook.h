@@ -50,7 +50,9 @@ class TovrimaSDK_Facebook : public engine::Component, public ISington {
   void Report(const std::string& json, double valueToSum);
   void ReportPurchase(double amount, const std::string& currency, const std::optional<std::string>& jsonArgs);
 
-  // The result ladder, on the frame loop.
+  // The SDK's handlers, on the frame loop: initialised, the game hidden or shown, the result ladder.
+  void OnInitComplete();
+  void OnHideUnity(bool isGameShown);
   void OnLoginResult(const sim::FacebookLoginResult& result);
 
   void SingtonInit() override;

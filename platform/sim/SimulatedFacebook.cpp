@@ -6,6 +6,36 @@ namespace redoubt::sim {
 
 SimulatedFacebook& SimulatedFacebook::Current() { return engine::PerEngine<SimulatedFacebook>(); }
 
+void SimulatedFacebook::Init(std::function<void()> initialised, std::function<void(bool)> gameShown) {
+  {
+    std::lock_guard lock(mutex_);
+    gameShown_ = std::move(gameShown);
+  }
+  thread_.Post([this, initialised = std::move(initialised)] {
+    {
+      std::lock_guard lock(mutex_);
+      initialised_ = true;
+    }
+    if (initialised) initialised();
+  });
+}
+
+void SimulatedFacebook::ShowGame(bool shown) {
+  thread_.Post([this, shown] {
+    std::function<void(bool)> handler;
+    {
+      std::lock_guard lock(mutex_);
+      handler = gameShown_;
+    }
+    if (handler) handler(shown);
+  });
+}
+
+bool SimulatedFacebook::initialised() const {
+  std::lock_guard lock(mutex_);
+  return initialised_;
+}
+
 void SimulatedFacebook::Login(std::vector<std::string> permissions, Answer answer) {
   lastPermissions = std::move(permissions);
   FacebookLoginResult result;

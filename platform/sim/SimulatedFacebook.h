@@ -1,5 +1,6 @@
-// The Facebook SDK as a game meets it: login answers come later, on the SDK's thread, as the result
-// the control surface planned; app events and purchases are recorded as sent.
+// The Facebook SDK as a game meets it: it starts, and login answers come, later on the SDK's thread,
+// as the control surface planned; it reports hiding and showing the game from there too; app events
+// and purchases are recorded as sent.
 #pragma once
 
 #include <functional>
@@ -35,7 +36,9 @@ class SimulatedFacebook {
   static SimulatedFacebook& Current();  // frame loop
   using Answer = std::function<void(const FacebookLoginResult&)>;
 
-  void Init() { initialised_ = true; }
+  // Starts the SDK: `initialised` runs on its thread once it is ready; `gameShown(shown)` runs there
+  // whenever the SDK hides the game behind its own screens or shows it again.
+  void Init(std::function<void()> initialised, std::function<void(bool shown)> gameShown);
   void Login(std::vector<std::string> permissions, Answer answer);
   void LogOut();
   void LogEvent(FacebookAppEvent event);
@@ -43,11 +46,13 @@ class SimulatedFacebook {
 
   // The control surface.
   void PlanLogin(FacebookLoginResult result);
+  // The SDK covers the game with its own screen (false) or gives it back (true).
+  void ShowGame(bool shown);
+  bool initialised() const;
   void Drain() { thread_.Drain(); }
   std::vector<FacebookAppEvent> Events() const;
 
   // Frame-loop state.
-  bool initialised_ = false;
   bool advertiserTracking = false;
   std::vector<std::string> lastPermissions;
   std::string UserId() const;  // empty when logged out
@@ -57,6 +62,8 @@ class SimulatedFacebook {
   FacebookLoginResult planned_;
   std::string userId_;
   std::vector<FacebookAppEvent> events_;
+  bool initialised_ = false;
+  std::function<void(bool)> gameShown_;
   ServiceThread thread_;
 };
 

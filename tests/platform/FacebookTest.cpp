@@ -1,4 +1,5 @@
-// Facebook login against the simulated SDK (answers from its thread) and app-event reports.
+// Facebook login and its SDK's handlers against the simulated SDK (answers from its thread), app-event
+// reports, and Sign in with Apple with and without the platform's support.
 #include <gtest/gtest.h>
 
 #include "engine/GameObject.h"
@@ -6,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/TovrimaSDK_Facebook.h"
+#include "platform/SignInWithApple.h"
 #include "platform/TovrimaSDK_SignInWithApple.h"
 #include "platform/sim/SimulatedFacebook.h"
 #include "startup/HostSetup.h"
@@ -36,6 +38,7 @@ class FacebookTest : public ::testing::Test {
 TEST_F(FacebookTest, LoginResultsAreSortedIntoSuccessAndFailure) {
   EXPECT_EQ(fb->gameObject()->name(), "SDK_Facebook");
   fb->Init();
+  Answer();
   EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "OnInitCompleteCalled IsLoggedIn='False' IsInitialized='True'"));
   const std::string ok = R"({"user_id":"fb-1","access_token":"access-secret"})";
   struct Case {
@@ -102,6 +105,24 @@ TEST_F(FacebookTest, ReportsNameTheEventByCmdAndPurchasesCarryTheShortestAmount)
 
 namespace {
 
+TEST_F(FacebookTest, TheSdkStartsAndHidesOrShowsTheGameFromItsThread) {
+  fb->Init();
+  sdk().ShowGame(false);
+  sdk().ShowGame(true);
+  sdk().Drain();
+  EXPECT_FALSE(log.Contains(engine::LogLevel::Info, "OnInitCompleteCalled")) << "the handlers run on the frame loop";
+  test.Step();
+  std::vector<std::string> lines;
+  for (const auto& entry : log.Entries())
+    if (entry.text.starts_with("OnInitCompleteCalled") || entry.text.starts_with("Is game shown")) lines.push_back(entry.text);
+  EXPECT_EQ(lines, (Strings{"OnInitCompleteCalled IsLoggedIn='False' IsInitialized='True'", "Is game shown: False",
+                            "Is game shown: True"}));
+  engine::Object::DestroyImmediate(fb->gameObject());
+  sdk().ShowGame(false);
+  Answer();
+  EXPECT_EQ(log.Count(engine::LogLevel::Info, "Is game shown: False"), 1) << "a report after the wrapper went reaches nothing";
+}
+
 TEST_F(FacebookTest, AppleSignInAnswersOnceThatThisPlatformHasNone) {
   auto* apple = TovrimaSDK_SignInWithApple::instance();
   EXPECT_EQ(apple->gameObject()->name(), "SDK_SignInWithApple");
@@ -113,6 +134,44 @@ TEST_F(FacebookTest, AppleSignInAnswersOnceThatThisPlatformHasNone) {
   EXPECT_EQ(json["code"], -1);
   EXPECT_EQ(json["msg"], "该平台不支持苹果账号登录");
   EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Sign in with apple err call back "));
+  EXPECT_EQ(sim::SimulatedAppleSignIn::Current().logins(), 0) << "no login started";
+}
+
+TEST_F(FacebookTest, OnADeviceWithAppleSignInTheCompletionAnswersTheLatestLogin) {
+  auto& service = sim::SimulatedAppleSignIn::Current();
+  service.SetSupported(true);
+  auto* apple = TovrimaSDK_SignInWithApple::instance();
+  ASSERT_NE(apple->gameObject()->GetComponent<SignInWithApple>(), nullptr);
+  sim::AppleCredential credential;
+  credential.displayName = "Ann";
+  credential.userId = "apple-7";
+  credential.identityToken = "identity-token-secret";
+  credential.email = "ann@example.invalid";
+  service.PlanLogin(credential);
+  Strings first, second;
+  apple->Login([&](std::string s) { first.push_back(s); });
+  apple->Login([&](std::string s) { second.push_back(s); });
+  EXPECT_TRUE(second.empty()) << "the login completes later";
+  service.Drain();
+  test.Step();
+  EXPECT_TRUE(first.empty());
+  ASSERT_EQ(second.size(), 2u);
+  const auto ok = nlohmann::json::parse(second[0]);
+  EXPECT_EQ(ok, (nlohmann::json{{"code", 0}, {"name", "Ann"}, {"id", "apple-7"}, {"token", "identity-token-secret"},
+                                {"status", "LikelyReal"}, {"email", "ann@example.invalid"}, {"login_type", "Apple"}}));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "Sign in with Apple login has completed."));
+
+  sim::AppleCredential refused;
+  refused.error = "The user canceled the authorization attempt";
+  service.PlanLogin(refused);
+  apple->Login([&](std::string s) { second.push_back(s); });
+  service.Drain();
+  test.Step();
+  ASSERT_EQ(second.size(), 3u);
+  EXPECT_EQ(nlohmann::json::parse(second[2]),
+            (nlohmann::json{{"code", -1}, {"msg", "The user canceled the authorization attempt"}}));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Sign in with apple err call back The user canceled"));
+  for (const auto& entry : log.Entries()) EXPECT_EQ(entry.text.find("secret"), std::string::npos) << entry.text;
 }
 
 }  // namespace

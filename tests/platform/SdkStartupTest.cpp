@@ -99,7 +99,8 @@ TEST_F(SdkStartupTest, StepsStartByAscendingOrder) {
   TovrimaSDKAutoInit::Init(finish);
   EXPECT_EQ(StartedSteps(), (Strings{"social (TovrimaSDK_FaceBookAutoInit)", "login (TovrimaSDK_RuzLoginAutoInit)",
                                      "crash (TovrimaSDK_BuglyAutoInit)"}));
-  EXPECT_TRUE(sim::SimulatedFacebook::Current().initialised_);
+  sim::SimulatedFacebook::Current().Drain();
+  EXPECT_TRUE(sim::SimulatedFacebook::Current().initialised());
   sim::SimulatedCrashReports::Current().Drain();
   EXPECT_EQ(sim::SimulatedCrashReports::Current().Identity().appId, "bugly-1");
   EXPECT_EQ(finished, 1);
