@@ -103,7 +103,28 @@ const engine::ClassList& EngineClasses() {
                                               {"Ended", TouchPhase::Ended},
                                               {"Canceled", TouchPhase::Canceled}}),
        DeclareEnum<RectTransform::Axis>("RectTransform.Axis", {{"Horizontal", RectTransform::Axis::Horizontal},
-                                                              {"Vertical", RectTransform::Axis::Vertical}})});
+                                                              {"Vertical", RectTransform::Axis::Vertical}}),
+       DeclareEnum<Image::Type>("Image.Type", {{"Simple", Image::Simple}, {"Sliced", Image::Sliced},
+                                               {"Tiled", Image::Tiled}, {"Filled", Image::Filled}}),
+       DeclareEnum<Image::FillMethod>("Image.FillMethod", {{"Horizontal", Image::Horizontal},
+                                                           {"Vertical", Image::Vertical},
+                                                           {"Radial90", Image::Radial90},
+                                                           {"Radial180", Image::Radial180},
+                                                           {"Radial360", Image::Radial360}}),
+       DeclareEnum<Image::OriginHorizontal>("Image.OriginHorizontal", {{"Left", Image::Left}, {"Right", Image::Right}}),
+       DeclareEnum<Image::OriginVertical>("Image.OriginVertical", {{"Bottom", Image::Bottom}, {"Top", Image::Top}}),
+       DeclareEnum<Image::Origin90>("Image.Origin90", {{"BottomLeft", Image::BottomLeft},
+                                                       {"TopLeft", Image::TopLeft},
+                                                       {"TopRight", Image::TopRight},
+                                                       {"BottomRight", Image::BottomRight}}),
+       DeclareEnum<Image::Origin180>("Image.Origin180", {{"Bottom", Image::Bottom180},
+                                                         {"Left", Image::Left180},
+                                                         {"Top", Image::Top180},
+                                                         {"Right", Image::Right180}}),
+       DeclareEnum<Image::Origin360>("Image.Origin360", {{"Bottom", Image::Bottom360},
+                                                         {"Right", Image::Right360},
+                                                         {"Top", Image::Top360},
+                                                         {"Left", Image::Left360}})});
   return list;
 }
 

@@ -340,6 +340,13 @@ TEST_F(KitGraphics, ScriptsSeeTheWidgetsAsDeclared) {
     local raw = GameObject("r"):AddComponent(TRawImage)
     raw:ChangeGray(2)
     assert(raw.material:IsKeywordEnabled("_GRAY2"))
+    local dial = GameObject("d"):AddComponent(TXImage)
+    dial.type = Image.Type.Filled
+    dial.fillMethod = Image.FillMethod.Radial180
+    dial.fillOrigin = Image.Origin180.Top
+    dial.fillClockwise = false
+    assert(dial.fillMethod == 3 and dial.fillOrigin == 2 and not dial.fillClockwise)
+    assert(Image.Origin360.Left == 3 and Image.Origin90.BottomRight == 3)
     local swipe = GameObject("s"):AddComponent(TSwipGraphic)
     assert(swipe.sensity == 10 and swipe.direction == 0)
     assert(TCircleCornerImage == nil and TGraphic == nil and TiledCircleLayOut == nil, "host-only classes")
