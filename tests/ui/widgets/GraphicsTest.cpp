@@ -347,6 +347,12 @@ TEST_F(KitGraphics, ScriptsSeeTheWidgetsAsDeclared) {
     dial.fillClockwise = false
     assert(dial.fillMethod == 3 and dial.fillOrigin == 2 and not dial.fillClockwise)
     assert(Image.Origin360.Left == 3 and Image.Origin90.BottomRight == 3)
+    local viewport = GameObject.Find("UIRoot"):AddComponent(RectMask2D)
+    viewport.padding = Vector4(1, 2, 3, 4)
+    assert(viewport.padding == Vector4(1, 2, 3, 4))
+    local r = viewport.rectTransform.rect
+    assert(viewport.canvasRect.width == r.width - 4 and viewport.canvasRect.height == r.height - 6)
+    viewport.enabled = false
     local swipe = GameObject("s"):AddComponent(TSwipGraphic)
     assert(swipe.sensity == 10 and swipe.direction == 0)
     assert(TCircleCornerImage == nil and TGraphic == nil and TiledCircleLayOut == nil, "host-only classes")
