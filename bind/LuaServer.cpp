@@ -524,6 +524,13 @@ bool LuaServer::RunString(std::string_view code, std::string_view chunkName) {
   return RunChunk(engine::AsBytes(code), chunkName);
 }
 
+void LuaServer::SetGlobal(std::string_view name, engine::Object* object) {
+  if (!running()) return;
+  lua_State* L = state();
+  PushObject(L, object);
+  lua_setfield(L, LUA_GLOBALSINDEX, std::string(name).c_str());
+}
+
 bool LuaServer::RunStringUnreported(std::string_view code, std::string_view chunkName) {
   if (!running()) return false;
   std::shared_ptr<Context> c = context_;

@@ -22,6 +22,9 @@
 #include "engine/Bytes.h"
 
 struct lua_State;
+namespace engine {
+class Object;
+}
 
 namespace bind {
 
@@ -64,6 +67,8 @@ class LuaServer {
   bool RunStringUnreported(std::string_view code, std::string_view chunkName);
   // Runs a script found by the script loader (not cached; `require` caches).
   bool RunScript(std::string_view name);
+  // Sets the global `name` to an engine object (nil for none or a destroyed one).
+  void SetGlobal(std::string_view name, engine::Object* object);
   // The text of the last reported error ("" if none).
   const std::string& lastError() const { return lastError_; }
 

@@ -3,6 +3,8 @@
 #include "bind/EngineClasses.h"
 #include "startup/Begin.h"
 #include "startup/DevelopmentTips.h"
+#include "startup/GMPanel.h"
+#include "startup/GMPasswordCheck.h"
 #include "startup/HostClasses.h"
 #include "startup/LuaHelper.h"
 #include "startup/LuaJson.h"
@@ -13,7 +15,8 @@ namespace redoubt {
 
 const engine::ClassList& StartupClasses() {
   static const engine::ClassList list =
-      bind::ClassListOf<LuaHelper, LuaJson, SLuaEntry, Begin, ShowVersionText, DevelopmentTips>("startup");
+      bind::ClassListOf<LuaHelper, LuaJson, SLuaEntry, Begin, ShowVersionText, DevelopmentTips, GMPlugin, GMPasswordCheck,
+                        GMPluginBtnAction, GMPluginDropdown, GMPluginInputAction, GMPluginToggleAction>("startup");
   return list;
 }
 
