@@ -23,6 +23,14 @@ bind::LuaServer* GameState() {
   return lua && lua->running() ? lua : nullptr;
 }
 
+// A bridge's step: the control in the global `name`, then the text; skipped without a Lua state.
+void RunWithGlobal(const std::string& name, engine::Object* control, const std::string& text) {
+  bind::LuaServer* state = GameState();
+  if (!state) return;
+  state->SetGlobal(name, control);
+  GMPlugin::RunPanelLua(text);
+}
+
 // Listens to `event` while the bridge is enabled: the id to remove on disable, -1 for none.
 template <class Event, class F>
 int Listen(const std::shared_ptr<Event>& event, F f) {
@@ -134,45 +142,26 @@ void GMPluginBtnAction::OnDisable() {
 
 void GMPluginDropdown::OnEnable() {
   if (!dropdown) return;
-  auto run = [this](const std::string& text) {
-    if (bind::LuaServer* state = GameState()) {
-      state->SetGlobal("gm_plugin_dropdown", dropdown.get());
-      GMPlugin::RunPanelLua(text);
-    }
-  };
-  run(luaInit);
-  listener_ = Listen(dropdown->onValueChanged(), [this, run](int) { run(lua); });
+  RunWithGlobal("gm_plugin_dropdown", dropdown.get(), luaInit);
+  listener_ = Listen(dropdown->onValueChanged(), [this](int) { RunWithGlobal("gm_plugin_dropdown", dropdown.get(), lua); });
 }
 
 void GMPluginDropdown::OnDisable() { StopListening(dropdown.get(), listener_); }
 
 void GMPluginInputAction::OnEnable() {
   if (!t) return;
-  auto run = [this](const std::string& text) {
-    if (bind::LuaServer* state = GameState()) {
-      state->SetGlobal("gm_plugin_input", t.get());
-      GMPlugin::RunPanelLua(text);
-    }
-  };
-  run(luaInit);
-  listener_ = Listen(t->onValueChanged(), [this, run](const std::string&) { run(lua); });
+  RunWithGlobal("gm_plugin_input", t.get(), luaInit);
+  listener_ = Listen(t->onValueChanged(), [this](const std::string&) { RunWithGlobal("gm_plugin_input", t.get(), lua); });
 }
 
 void GMPluginInputAction::OnDisable() { StopListening(t.get(), listener_); }
 
 void GMPluginToggleAction::OnEnable() {
   if (!t) return;
-  auto setGlobal = [this](bind::LuaServer* state) { state->SetGlobal(t->gameObject()->name(), t.get()); };
-  if (bind::LuaServer* state = GameState()) {
-    setGlobal(state);
-    GMPlugin::RunPanelLua(luaInit);
-  }
-  listener_ = Listen(t->onValueChanged(), [this, setGlobal](bool on) {
-    bind::LuaServer* state = GameState();
-    if (!state) return;
-    GMPlugin::RunPanelLua(on ? "value=true" : "value=false");
-    setGlobal(state);
-    GMPlugin::RunPanelLua(lua);
+  RunWithGlobal(t->gameObject()->name(), t.get(), luaInit);
+  listener_ = Listen(t->onValueChanged(), [this](bool on) {
+    if (!GMPlugin::RunPanelLua(on ? "value=true" : "value=false")) return;
+    RunWithGlobal(t->gameObject()->name(), t.get(), lua);
   });
 }
 
