@@ -99,6 +99,46 @@ TEST_F(BundleScriptTest, ScriptsReadAndWriteTheManifestsRemoteMap) {
   )LUA", "remote map")) << lua->lastError();
 }
 
+// A bundle in neither folder goes to the scripts' fetch hook with its file name; the file the hook
+// hands back is loaded, and a hook that hands back nothing fails the load.
+TEST_F(BundleScriptTest, TheFetchHookHandsBackADownloadedBundleOrNothing) {
+  const fs::path fetched = root_ / "fetched" / gone.filename();
+  fs::create_directories(fetched.parent_path());
+  fs::copy_file(gone, fetched);
+  fs::remove(gone);
+  engine::LogCapture log;
+  ASSERT_TRUE(lua->RunString("fetchedPath = [[" + fetched.string() + R"LUA(]]
+    AssetBundleManager.instance.abLocalLoadFailedCallBack = function(wait)
+      asked = wait.arg
+      wait:TrigEvent(handBack and fetchedPath or nil)
+    end
+    function Load()
+      comps, errors = 0, 0
+      AssetBundleManager.instance:LoadAB("gone.ab", function(cache) comps = comps + 1; loaded = cache.ab ~= nil end,
+                                         function() errors = errors + 1 end)
+    end
+    handBack = true
+    Load()
+  )LUA", "hook")) << lua->lastError();
+  ASSERT_TRUE(Engine().StepUntil([&] { return Number("comps") + Number("errors") > 0; })) << lua->lastError();
+  EXPECT_EQ(Number("comps"), 1);
+  EXPECT_TRUE(Global("loaded"));
+  ASSERT_TRUE(lua->RunString(R"LUA(
+    assert(asked == QuobeALG.EncodeHexString("gone") .. ".ab", tostring(asked))
+    AssetBundleManager.instance:UnLoadAB(asked)
+  )LUA", "asked")) << lua->lastError();
+  Engine().Step(2);
+  ASSERT_TRUE(AssetBundleManager::instance()->abMap.empty());
+
+  ASSERT_TRUE(lua->RunString("handBack = false Load()", "nothing")) << lua->lastError();
+  ASSERT_TRUE(Engine().StepUntil([&] { return Number("comps") + Number("errors") > 0; })) << lua->lastError();
+  Engine().Step(2);
+  EXPECT_EQ(Number("errors"), 1);
+  EXPECT_EQ(Number("comps"), 0);
+  EXPECT_TRUE(AssetBundleManager::instance()->abMap.empty());
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "can't be loaded and the complete event will not be dispatched!"));
+}
+
 // A group hands its records to `comp` once, in the order asked for (dependencies loaded, not
 // listed); a member that cannot be loaded fails the group once. Either way the caller gives the
 // group back by its names.
