@@ -1,6 +1,7 @@
 #include "engine/Log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 namespace engine {
@@ -12,6 +13,10 @@ struct LogState {
   std::vector<LogCapture*> captures;
   int nextToken = 1;
   bool echo = true;
+  // Whether a line goes anywhere (a capture, the echo or a listener); kept under the mutex, read
+  // without it so a quiet log costs a write no lock.
+  std::atomic<bool> heard{true};
+  void Update() { heard.store(!captures.empty() || echo || !listeners.empty(), std::memory_order_relaxed); }
 };
 
 LogState& State() {
@@ -35,13 +40,12 @@ void Log::Warning(std::string_view text, std::string_view context) { Write(LogLe
 void Log::Info(std::string_view text, std::string_view context) { Write(LogLevel::Info, text, context); }
 
 void Log::Write(LogLevel level, std::string_view text, std::string_view context) {
+  auto& s = State();
+  if (!s.heard.load(std::memory_order_relaxed)) return;  // a quiet log keeps nothing, copies nothing
   std::vector<Listener> listeners;
   LogEntry entry{level, {}, {}};
   {
-    auto& s = State();
     std::lock_guard lock(s.mutex);
-    // A quiet log nobody listens to keeps nothing: the line need not even be copied.
-    if (s.captures.empty() && !s.echo && s.listeners.empty()) return;
     entry.text = text;
     entry.context = context;
     for (LogCapture* capture : s.captures) {
@@ -66,6 +70,7 @@ int Log::AddListener(Listener listener) {
   std::lock_guard lock(s.mutex);
   int token = s.nextToken++;
   s.listeners.emplace_back(token, std::move(listener));
+  s.Update();
   return token;
 }
 
@@ -73,24 +78,28 @@ void Log::RemoveListener(int token) {
   auto& s = State();
   std::lock_guard lock(s.mutex);
   std::erase_if(s.listeners, [token](const auto& entry) { return entry.first == token; });
+  s.Update();
 }
 
 void Log::SetEcho(bool echo) {
   auto& s = State();
   std::lock_guard lock(s.mutex);
   s.echo = echo;
+  s.Update();
 }
 
 LogCapture::LogCapture() {
   auto& s = State();
   std::lock_guard lock(s.mutex);
   s.captures.push_back(this);
+  s.Update();
 }
 
 LogCapture::~LogCapture() {
   auto& s = State();
   std::lock_guard lock(s.mutex);
   std::erase(s.captures, this);
+  s.Update();
 }
 
 std::vector<LogEntry> LogCapture::Entries() const {
