@@ -8,6 +8,7 @@
 #include "bind/LuaServer.h"
 #include "engine/Application.h"
 #include "engine/GameObject.h"
+#include "engine/ObjectTemplate.h"
 #include "engine/TextAsset.h"
 #include "engine/Transform.h"
 #include "resources/MiniSQL.h"
@@ -187,6 +188,32 @@ TEST_F(GMPanelTest, ControlsRunTheirTextsWithTheControlInAGlobal) {
   go->SetActive(true);
   toggle->SetIsOn(true);
   button->onClick()->Invoke();
+}
+
+// A panel authored as a template: the bridges find their controls through references, and the panel
+// its "Canvas" by name.
+TEST_F(GMPanelTest, APanelTemplateWiresItsControls) {
+  std::string error;
+  auto tmpl = engine::ObjectTemplate::Parse(R"({"format":"redoubt-template","version":1,"root":{
+      "name":"GM","components":[{"class":"GMPlugin","values":{"input":{"ref":"field"},"downTime":-1}}],
+      "children":[{"name":"Canvas","children":[
+        {"name":"Line","id":"field","components":[{"class":"InputField"},
+          {"class":"GMPluginInputAction","values":{"t":{"ref":"field"},"luaInit":"inputs = 0",
+                                                   "lua":"inputs = inputs + 1 typed = gm_plugin_input.text"}}]}]}]}})",
+                                            "gm", {}, &error);
+  ASSERT_TRUE(tmpl) << error;
+  engine::GameObject* go = tmpl->Instantiate();
+  ASSERT_TRUE(go);
+  auto* panel = go->GetComponent<GMPlugin>();
+  ASSERT_TRUE(panel && panel->root && panel->input);
+  EXPECT_EQ(panel->root->name(), "Canvas");
+  EXPECT_FALSE(panel->root->activeSelf());
+  panel->Show();
+  EXPECT_TRUE(panel->root->activeSelf());
+  EXPECT_EQ(Number("gm_plugin.inputs"), 0) << "the bridge's start-up text ran when its object became active";
+  panel->input->SetText("abc");
+  EXPECT_EQ(Number("gm_plugin.inputs"), 1);
+  ASSERT_TRUE(lua.RunString("assert(gm_plugin.typed == 'abc')", "typed")) << lua.lastError();
 }
 
 }  // namespace
