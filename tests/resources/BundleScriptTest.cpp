@@ -7,6 +7,7 @@
 #include "engine/Log.h"
 #include "resources/AppConfig.h"
 #include "resources/AssetBundleManager.h"
+#include "resources/QuobeALG.h"
 #include "startup/HostClasses.h"
 #include "tests/resources/ContentFixture.h"
 
@@ -97,6 +98,41 @@ TEST_F(BundleScriptTest, ScriptsReadAndWriteTheManifestsRemoteMap) {
     assert(config:isRemote(far), "the written map is the one isRemote reads")
     assert(config.remoteMap[far] == true)
   )LUA", "remote map")) << lua->lastError();
+}
+
+// The update step as scripts write it: read a downloaded manifest, compare the installed one with
+// it, and verify the downloaded folder against it.
+TEST_F(BundleScriptTest, ScriptsCompareTheInstalledManifestWithADownloadedOneAndVerifyTheFolder) {
+  const fs::path update = root_ / "download";
+  TextBundle("note", {"note", "news"}, {}, update);  // changed since the package
+  TextBundle("second", {"second_text"}, {}, update);  // the same as the package's
+  std::string error;
+  const fs::path manifest = BuildManifest(ManifestOf(update), update, &error);
+  ASSERT_FALSE(manifest.empty()) << error;
+  const auto noteSize = static_cast<long long>(fs::file_size(update / (QuobeALG::EncodeHexString("note") + ".ab")));
+  ASSERT_TRUE(lua->RunString("folder, manifestFile = [[" + update.string() + "]], [[" + manifest.string() + R"LUA(]]
+    local bundle = AssetBundle.LoadFromFile(manifestFile)
+    local newer = bundle:LoadAsset(AppConfig.configAssetName, AppConfig)
+    bundle:Unload(false)
+    local diff = AppConfig.instance:Compare(newer)
+    files, total = table.concat(diff.files, ","), diff.total
+    sizes = diff.sizes
+    verified = AppConfig.VerifyAssets(folder)
+  )LUA", "update")) << lua->lastError();
+  ASSERT_TRUE(lua->RunString(R"LUA(
+    local note, manifest = QuobeALG.EncodeHexString("note") .. ".ab", QuobeALG.EncodeHexString("appconfig") .. ".ab"
+    assert(files == note .. "," .. manifest, files)
+    assert(sizes[2] == 10000)
+  )LUA", "diff")) << lua->lastError();
+  EXPECT_EQ(static_cast<long long>(Number("total")), noteSize + 10000);
+  EXPECT_TRUE(Global("verified"));
+  // A changed byte in a listed bundle fails the folder.
+  const fs::path note = update / (QuobeALG::EncodeHexString("note") + ".ab");
+  std::string bytes = testkit::ReadFile(note);
+  bytes.back() = static_cast<char>(bytes.back() ^ 1);
+  testkit::WriteFile(note, bytes);
+  ASSERT_TRUE(lua->RunString("verified = AppConfig.VerifyAssets(folder)", "again")) << lua->lastError();
+  EXPECT_FALSE(Global("verified"));
 }
 
 // A bundle in neither folder goes to the scripts' fetch hook with its file name; the file the hook
