@@ -61,7 +61,6 @@ struct Package {
     auto& info = engine::Application::info();
     info.persistentDataPath = root.path() / "data";
     info.streamingAssetsPath = root.path() / "package";
-    AssetBundlePathDefine::Reset();
     folder = AssetBundlePathDefine::projectExportPath();
     std::mt19937 random(7);
     for (int i = 0; i < count; ++i) {

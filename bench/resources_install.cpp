@@ -46,7 +46,6 @@ struct Update {
     auto& info = engine::Application::info();
     info.persistentDataPath = data;
     info.streamingAssetsPath = root.path() / "package";
-    AssetBundlePathDefine::Reset();
     std::mt19937 random(11);
     std::vector<uint32_t> words(kFileBytes / 4);
     for (int i = 0; i < kFiles; ++i) {

@@ -36,7 +36,6 @@ struct Package {
     info.streamingAssetsPath = root / "StreamingAssets";
     info.resourcesPath = root / "Resources";
     info.persistentDataPath = root / "data";
-    redoubt::AssetBundlePathDefine::Reset();
   }
   ~Package() { fs::remove_all(root); }
   static void Write(const fs::path& file, const std::string& bytes) {

@@ -160,6 +160,25 @@ T& PerEngine() {
   return Engine::Current().Slot<T>();
 }
 
+// The running engine's one shared T (the installed manifest, a table read at boot): null until it is
+// set and in every new engine; reading it makes no slot. Set needs a running engine.
+template <class T>
+class PerEngineInstance {
+ public:
+  static const std::shared_ptr<T>& Get() {
+    static const std::shared_ptr<T> none;
+    const Engine* e = Engine::TryCurrent();
+    const Holder* h = e ? e->FindSlot<Holder>() : nullptr;
+    return h ? h->value : none;
+  }
+  static void Set(std::shared_ptr<T> value) { PerEngine<Holder>().value = std::move(value); }
+
+ private:
+  struct Holder {
+    std::shared_ptr<T> value;
+  };
+};
+
 // Time as scripts and components read it (the current engine's clock).
 struct Time {
   REDOUBT_PLAIN_CLASS(Time)

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "engine/Engine.h"
+
 namespace engine {
 
 SpriteAtlas::SpriteAtlas(std::string tag, std::vector<std::shared_ptr<Sprite>> sprites)
@@ -14,14 +16,12 @@ std::shared_ptr<Sprite> SpriteAtlas::GetSprite(const std::string& name) const {
 }
 
 namespace {
+// The engine's atlas requests: the handler and the atlases bound so far.
 struct AtlasState {
   SpriteAtlasManager::Handler handler;
   std::map<std::string, std::weak_ptr<SpriteAtlas>, std::less<>> bound;
 };
-AtlasState& State() {
-  static AtlasState state;
-  return state;
-}
+AtlasState& State() { return PerEngine<AtlasState>(); }
 }  // namespace
 
 void SpriteAtlasManager::SetAtlasRequested(Handler handler) { State().handler = std::move(handler); }
@@ -58,7 +58,5 @@ bool SpriteAtlasManager::RequestAtlas(const std::string& tag, Bind action) {
 void SpriteAtlasManager::BindAtlas(const std::string& tag, std::shared_ptr<SpriteAtlas> atlas) {
   if (atlas) State().bound[tag] = atlas;
 }
-
-void SpriteAtlasManager::Reset() { State().bound.clear(); }
 
 }  // namespace engine

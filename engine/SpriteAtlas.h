@@ -2,10 +2,10 @@
 //
 // Late binding: content refers to an atlas by tag without carrying it. Whoever needs such an atlas
 // calls SpriteAtlasManager::RequestAtlas(tag, action); the engine hands the request to the one
-// process-wide handler that host code registered (the loader), which answers by calling `action` with
+// handler that host code registered (the loader), which answers by calling `action` with
 // the atlas once it has it — possibly frames later, possibly never (a failed load). Each request
 // reaches the handler; bound atlases are remembered by tag (weakly) so later requests are answered at
-// once. Frame loop only.
+// once. Handler and bound atlases are per-engine state (its slot). Frame loop only.
 #pragma once
 
 #include <functional>
@@ -49,7 +49,7 @@ class SpriteAtlasManager {
   // The handler gets the tag and the action to call with the atlas.
   using Handler = std::function<void(const std::string& tag, Bind bind)>;
 
-  // Installs (or, with an empty handler, removes) the process-wide handler of atlas requests.
+  // Installs (or, with an empty handler, removes) the engine's handler of atlas requests.
   static void SetAtlasRequested(Handler handler);
   static bool HasHandler();
   // Asks for the atlas of `tag`: answered at once if bound before, else through the handler (false
@@ -58,8 +58,6 @@ class SpriteAtlasManager {
   // Remembers an atlas under its tag (what answering a request does).
   static void BindAtlas(const std::string& tag, std::shared_ptr<SpriteAtlas> atlas);
   static std::shared_ptr<SpriteAtlas> Bound(const std::string& tag);
-  // Forgets bound atlases (restart, tests).
-  static void Reset();
 };
 
 }  // namespace engine

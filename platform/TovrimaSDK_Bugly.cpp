@@ -28,7 +28,7 @@ std::string BuglyHelper::BuglyAppIDForiOS() { return Setting("bugly_app_id_ios")
 void BuglyHelper::Init(const std::string& id) {
   auto& service = Service();
   SetLogEnable(false);
-  const std::string version = AppConfig::instance ? AppConfig::instance->version : engine::Application::version();
+  const std::string version = AppConfig::instance() ? AppConfig::instance()->version : engine::Application::version();
   const NativeValue deviceId = NativeExtension::TryCall("GetDeviceId", {});
   service.Configure(Channel(), version, deviceId.isText() ? deviceId.textValue() : "");
   service.Start(id);

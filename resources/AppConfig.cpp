@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "engine/Application.h"
+#include "engine/Engine.h"
 #include "engine/Log.h"
 #include "resources/ContentTools.h"
 #include "resources/CryptographHelper.h"
@@ -19,7 +20,10 @@
 
 namespace redoubt {
 
-std::shared_ptr<AppConfig> AppConfig::instance;
+const std::shared_ptr<AppConfig>& AppConfig::instance() { return engine::PerEngineInstance<AppConfig>::Get(); }
+void AppConfig::SetInstance(std::shared_ptr<AppConfig> manifest) {
+  engine::PerEngineInstance<AppConfig>::Set(std::move(manifest));
+}
 std::string AppConfig::configAssetName = "appconfig";
 std::optional<std::string> AppConfig::channel;
 
@@ -108,12 +112,13 @@ void AppConfig::OnAfterLoad() {
 
 bool AppConfig::Init() {
   RegisterResourceClasses();
-  instance = Loader::BlockLoadAsset<AppConfig>(configAssetName);
-  if (!instance) {
+  auto manifest = Loader::BlockLoadAsset<AppConfig>(configAssetName);
+  SetInstance(manifest);
+  if (!manifest) {
     ExceptionHandler::HandleWorseException("Can not read app config, app can not run any more!");
     return false;
   }
-  instance->FillRemoteMap();
+  manifest->FillRemoteMap();
   return true;
 }
 

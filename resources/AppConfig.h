@@ -88,7 +88,7 @@ class AppConfig : public engine::SerializedAsset {
     d.template field<&Self::allMediators>("allMediators");
     d.template field<&Self::allLuaConfig>("allLuaConfig");
     d.template field<&Self::allSpines>("allSpines");
-    d.template staticField<&AppConfig::instance>("instance");
+    d.template property<&Self::instance, &Self::SetInstance>("instance");
     d.template staticField<&AppConfig::configAssetName>("configAssetName");
     d.template staticField<&AppConfig::channel>("channel");
     d.template function<&Self::Init>("Init");
@@ -109,9 +109,11 @@ class AppConfig : public engine::SerializedAsset {
   std::vector<std::string> allLuaConfig;
   std::vector<std::string> allSpines;
 
-  static std::shared_ptr<AppConfig> instance;  // the installed manifest
-  static std::string configAssetName;          // "appconfig"
-  static std::optional<std::string> channel;   // GetChannel's cached answer
+  // The installed manifest: the running engine's (null before Init and in a new engine).
+  static const std::shared_ptr<AppConfig>& instance();
+  static void SetInstance(std::shared_ptr<AppConfig> manifest);
+  static std::string configAssetName;         // "appconfig"
+  static std::optional<std::string> channel;  // GetChannel's cached answer
 
   // Loads the installed manifest (update folder first, then the package) into `instance`. False,
   // reported through ExceptionHandler, when there is none: the game cannot run.

@@ -70,7 +70,7 @@ std::string AssetBundleManager::GetHexABName(const std::string& n) {
 
 const ABDependManager& AssetBundleManager::Depends() {
   if (!abdm_)
-    abdm_ = AppConfig::instance ? std::make_unique<ABDependManager>(AppConfig::instance->depends)
+    abdm_ = AppConfig::instance() ? std::make_unique<ABDependManager>(AppConfig::instance()->depends)
                                 : std::make_unique<ABDependManager>();
   return *abdm_;
 }

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 
 #include "engine/Application.h"
+#include "engine/Engine.h"
 #include "resources/QuobeALG.h"
 
 namespace redoubt {
@@ -26,65 +26,67 @@ struct Folders {
   std::string downloadTmpPath = Join(engine::Application::persistentDataPath(), "download_tmp");
 };
 
-struct State {
-  std::mutex mutex;
+// The engine's storage state: the folders as the application named them when first asked.
+struct StorageSlot {
   std::unique_ptr<Folders> folders;
   std::optional<std::vector<std::string>> loadedPath;
   std::optional<std::string> apkTempPath;
   AssetBundlePathDefine::CachePathSource cachePathSource;
 };
 
-State& GetState() {
-  static State state;
-  return state;
+StorageSlot* Storage() {
+  engine::Engine* e = engine::Engine::TryCurrent();
+  return e ? &e->Slot<StorageSlot>() : nullptr;
 }
 
-const Folders& GetFolders() {
-  State& s = GetState();
-  std::lock_guard lock(s.mutex);
-  if (!s.folders) s.folders = std::make_unique<Folders>();
-  return *s.folders;
+// The folders of the running engine, or (no engine) worked out now into `scratch`.
+const Folders& GetFolders(Folders& scratch) {
+  StorageSlot* s = Storage();
+  if (!s) return scratch = Folders{};
+  if (!s->folders) s->folders = std::make_unique<Folders>();
+  return *s->folders;
+}
+
+template <std::string Folders::*M>
+std::string Folder() {
+  Folders scratch;
+  return GetFolders(scratch).*M;
 }
 }  // namespace
 
 const std::string& AssetBundlePathDefine::platform() { return kPlatform; }
 const std::string& AssetBundlePathDefine::outTmpPath() { return kOutTmpPath; }
 const std::string& AssetBundlePathDefine::luaOutTmpPath() { return kLuaOutTmpPath; }
-const std::string& AssetBundlePathDefine::platformHexName() { return GetFolders().platformHexName; }
-const std::string& AssetBundlePathDefine::editorExportPath() { return GetFolders().editorExportPath; }
-const std::string& AssetBundlePathDefine::editorLuaExportPath() { return GetFolders().editorLuaExportPath; }
-const std::string& AssetBundlePathDefine::projectExportPath() { return GetFolders().projectExportPath; }
-const std::string& AssetBundlePathDefine::deCompressPath() { return GetFolders().deCompressPath; }
-const std::string& AssetBundlePathDefine::downloadTmpPath() { return GetFolders().downloadTmpPath; }
+std::string AssetBundlePathDefine::platformHexName() { return Folder<&Folders::platformHexName>(); }
+std::string AssetBundlePathDefine::editorExportPath() { return Folder<&Folders::editorExportPath>(); }
+std::string AssetBundlePathDefine::editorLuaExportPath() { return Folder<&Folders::editorLuaExportPath>(); }
+std::string AssetBundlePathDefine::projectExportPath() { return Folder<&Folders::projectExportPath>(); }
+std::string AssetBundlePathDefine::deCompressPath() { return Folder<&Folders::deCompressPath>(); }
+std::string AssetBundlePathDefine::downloadTmpPath() { return Folder<&Folders::downloadTmpPath>(); }
 
 std::optional<std::string> AssetBundlePathDefine::apkTempPath() {
-  State& s = GetState();
-  CachePathSource source;
-  {
-    std::lock_guard lock(s.mutex);
-    if (s.apkTempPath) return s.apkTempPath;
-    source = s.cachePathSource;
-  }
-  // Asked outside the lock: the platform call may take its time or come back here.
+  StorageSlot* s = Storage();
+  if (!s) return std::nullopt;
+  if (s->apkTempPath) return s->apkTempPath;
+  CachePathSource source = s->cachePathSource;  // the platform call may replace the source
   std::optional<std::string> answer = source ? source() : std::nullopt;
   if (answer && answer->empty()) answer.reset();
-  std::lock_guard lock(s.mutex);
-  if (answer) s.apkTempPath = answer;
+  if (answer) s->apkTempPath = answer;
   return answer;
 }
 
 std::vector<std::string> AssetBundlePathDefine::loadedPath() {
-  const Folders& folders = GetFolders();
-  State& s = GetState();
-  std::lock_guard lock(s.mutex);
-  if (!s.loadedPath) s.loadedPath = std::vector<std::string>{folders.deCompressPath, folders.projectExportPath};
-  return *s.loadedPath;
+  Folders scratch;
+  const Folders& folders = GetFolders(scratch);
+  StorageSlot* s = Storage();
+  if (s && s->loadedPath) return *s->loadedPath;
+  std::vector<std::string> order{folders.deCompressPath, folders.projectExportPath};
+  if (s) s->loadedPath = order;
+  return order;
 }
 
 void AssetBundlePathDefine::SetLoadedPath(std::vector<std::string> folders) {
-  State& s = GetState();
-  std::lock_guard lock(s.mutex);
-  s.loadedPath = std::move(folders);
+  engine::PerEngine<StorageSlot>().loadedPath = std::move(folders);
 }
 
 std::string AssetBundlePathDefine::ResolveLoadPath(std::string_view fileName) {
@@ -98,17 +100,7 @@ std::string AssetBundlePathDefine::ResolveLoadPath(std::string_view fileName) {
 }
 
 void AssetBundlePathDefine::SetCachePathSource(CachePathSource source) {
-  State& s = GetState();
-  std::lock_guard lock(s.mutex);
-  s.cachePathSource = std::move(source);
-}
-
-void AssetBundlePathDefine::Reset() {
-  State& s = GetState();
-  std::lock_guard lock(s.mutex);
-  s.folders.reset();
-  s.loadedPath.reset();
-  s.apkTempPath.reset();
+  engine::PerEngine<StorageSlot>().cachePathSource = std::move(source);
 }
 
 }  // namespace redoubt

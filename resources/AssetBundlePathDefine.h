@@ -1,11 +1,12 @@
 // The folders every bundle, script and download lives in, and their search order.
 //
-// The computed folders come from engine::Application::info() and are worked out once, on first use,
-// for the life of the process (restarts included). Reset() forgets them, for tests and tools that
-// point the application at other folders.
+// The computed folders come from engine::Application::info(). They are per-engine state (the
+// engine's slot): worked out once, on first use, for the life of the engine (restarts of the game
+// included), so a new engine (a test, a tool) starts from the folders the application names then.
+// Without a running engine (the content tools) they are worked out on every call, and loadedPath is
+// the default order.
 //
-// Thread-safe: download and load workers read these too. The references returned stay valid until
-// the next Reset().
+// Frame loop only: workers get the folders they need from the frame loop when their job starts.
 #pragma once
 
 #include <functional>
@@ -37,22 +38,22 @@ class AssetBundlePathDefine {
     d.template property<&Self::loadedPath, &Self::SetLoadedPath>("loadedPath");
   }
 
-  static const std::string& platform();             // "android"
-  static const std::string& outTmpPath();           // build output root of bundles
-  static const std::string& luaOutTmpPath();        // build output root of script files
-  static const std::string& platformHexName();      // hex of platform(): the platform folder in every root
-  static const std::string& editorExportPath();     // build tools' bundle folder
-  static const std::string& editorLuaExportPath();  // build tools' script folder
-  static const std::string& projectExportPath();    // the package's own files (read-only)
-  static const std::string& deCompressPath();       // downloaded and unpacked updates
-  static const std::string& downloadTmpPath();      // downloads in progress
+  static const std::string& platform();       // "android"
+  static const std::string& outTmpPath();     // build output root of bundles
+  static const std::string& luaOutTmpPath();  // build output root of script files
+  static std::string platformHexName();      // hex of platform(): the platform folder in every root
+  static std::string editorExportPath();     // build tools' bundle folder
+  static std::string editorLuaExportPath();  // build tools' script folder
+  static std::string projectExportPath();    // the package's own files (read-only)
+  static std::string deCompressPath();       // downloaded and unpacked updates
+  static std::string downloadTmpPath();      // downloads in progress
   // The platform's cache folder for a downloaded installation package; none while the platform
   // side has no answer (asked again on the next use).
   static std::optional<std::string> apkTempPath();
 
   // Bundle search order: the update first, the package last.
   static std::vector<std::string> loadedPath();
-  static void SetLoadedPath(std::vector<std::string> folders);
+  static void SetLoadedPath(std::vector<std::string> folders);  // needs a running engine
 
   // Host-only. Where to load `fileName` from: the first folder of loadedPath holding it; the last
   // folder is chosen without a test, since files inside a package cannot be tested for on a phone.
@@ -61,10 +62,7 @@ class AssetBundlePathDefine {
 
   // Host-only. The platform bridge answers apkTempPath through this (its cache-folder call).
   using CachePathSource = std::function<std::optional<std::string>()>;
-  static void SetCachePathSource(CachePathSource source);
-
-  // Host-only: forget the computed folders, loadedPath and the cached apkTempPath.
-  static void Reset();
+  static void SetCachePathSource(CachePathSource source);  // needs a running engine
 };
 
 }  // namespace redoubt

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/Engine.h"
 #include "engine/Log.h"
 #include "resources/ContentTools.h"
 #include "resources/Loader.h"
@@ -9,19 +10,22 @@
 
 namespace redoubt {
 
-std::shared_ptr<AtlasRelative> AtlasRelative::instance;
+const std::shared_ptr<AtlasRelative>& AtlasRelative::instance() { return engine::PerEngineInstance<AtlasRelative>::Get(); }
+void AtlasRelative::SetInstance(std::shared_ptr<AtlasRelative> table) {
+  engine::PerEngineInstance<AtlasRelative>::Set(std::move(table));
+}
 
 void AtlasRelative::Init() {
   RegisterResourceClasses();
   try {
     auto table = Loader::BlockLoadAsset<AtlasRelative>(kAssetName);
     if (!table) {
-      instance = nullptr;
+      SetInstance(nullptr);
       ExceptionHandler::HandleWorseException("Can not read atlas_relative, app can not run any more!");
       return;
     }
     table->BuildMap();
-    instance = std::move(table);
+    SetInstance(std::move(table));
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("atlas_relative: ") + e.what());  // boot goes on without the table
   }
@@ -39,9 +43,10 @@ void AtlasRelative::BuildMap() {
 }
 
 std::optional<std::string> AtlasRelative::GetAtlasName(const std::string& name) {
-  if (!instance) return std::nullopt;
-  auto it = instance->map.find(name);
-  if (it == instance->map.end()) return std::nullopt;
+  const auto& table = instance();
+  if (!table) return std::nullopt;
+  auto it = table->map.find(name);
+  if (it == table->map.end()) return std::nullopt;
   return it->second;
 }
 

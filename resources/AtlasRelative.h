@@ -1,5 +1,5 @@
 // The sprite-to-atlas table "atlas_relative": which sprite atlas holds each packed sprite, so that a
-// sprite request loads its atlas's bundle. Loaded once at boot; frame loop only.
+// sprite request loads its atlas's bundle. Loaded once at boot into the engine's slot; frame loop only.
 #pragma once
 
 #include <memory>
@@ -19,7 +19,7 @@ class AtlasRelative : public engine::SerializedAsset {
   static void Declare(D& d) {
     d.template field<&Self::sprites>("sprites");
     d.template field<&Self::atlasName>("atlasName");
-    d.template staticField<&AtlasRelative::instance>("instance");
+    d.template property<&Self::instance, &Self::SetInstance>("instance");
     d.template function<&Self::Init>("Init");
     d.template function<&Self::GetAtlasName>("GetAtlasName");
   }
@@ -30,7 +30,9 @@ class AtlasRelative : public engine::SerializedAsset {
   std::vector<std::string> atlasName;  // the atlas of each, position by position
   std::unordered_map<std::string, std::string> map;  // not stored: built by BuildMap
 
-  static std::shared_ptr<AtlasRelative> instance;
+  // The running engine's table (null before Init and in a new engine).
+  static const std::shared_ptr<AtlasRelative>& instance();
+  static void SetInstance(std::shared_ptr<AtlasRelative> table);
 
   // Loads the table at boot; when it cannot be read the failure is reported and every sprite is
   // treated as belonging to no atlas.

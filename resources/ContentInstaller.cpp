@@ -387,7 +387,7 @@ std::shared_ptr<ContentInstaller::Job> MakeJob(const std::string& folder, const 
   return job;
 }
 
-std::string InstalledVersion() { return AppConfig::instance ? AppConfig::instance->version : std::string(); }
+std::string InstalledVersion() { return AppConfig::instance() ? AppConfig::instance()->version : std::string(); }
 
 }  // namespace
 

@@ -50,7 +50,7 @@ engine::Vector2 Begin::ScaledSize(int width, int height) {
 }
 
 bool Begin::CheckVersion() {
-  const std::string& manifest = AppConfig::instance->version;
+  const std::string& manifest = AppConfig::instance()->version;
   const std::string& package = engine::Application::version();
   if (ManifestFitsPackage(manifest, package)) return true;
   // The manifest came from the update folder only if that folder holds one; clearing and restarting

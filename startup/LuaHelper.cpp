@@ -66,7 +66,7 @@ void LuaHelper::OpenInput() {
 }
 
 void LuaHelper::ReStart() {
-  ReStartFor("the scripts asked, content " + (AppConfig::instance ? AppConfig::instance->version : std::string("none")));
+  ReStartFor("the scripts asked, content " + (AppConfig::instance() ? AppConfig::instance()->version : std::string("none")));
 }
 
 bool LuaHelper::ReStartFor(const std::string& reason) {
@@ -194,13 +194,13 @@ void LuaHelper::SetLayer(engine::Transform* t, const std::string& name) {
 
 // The installed manifest's name lists (empty before the boot has read it).
 std::vector<std::string> LuaHelper::GetAllLuaConfigs() {
-  return AppConfig::instance ? AppConfig::instance->allLuaConfig : std::vector<std::string>{};
+  return AppConfig::instance() ? AppConfig::instance()->allLuaConfig : std::vector<std::string>{};
 }
 std::vector<std::string> LuaHelper::GetAllMediators() {
-  return AppConfig::instance ? AppConfig::instance->allMediators : std::vector<std::string>{};
+  return AppConfig::instance() ? AppConfig::instance()->allMediators : std::vector<std::string>{};
 }
 std::vector<std::string> LuaHelper::GetAllSpines() {
-  return AppConfig::instance ? AppConfig::instance->allSpines : std::vector<std::string>{};
+  return AppConfig::instance() ? AppConfig::instance()->allSpines : std::vector<std::string>{};
 }
 
 }  // namespace redoubt

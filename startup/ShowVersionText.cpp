@@ -19,7 +19,7 @@ std::string ShowVersionText::LabelText(const std::string& packageVersion, const 
 
 void ShowVersionText::Start() {
   if (TText* text = label.get())
-    text->SetText(LabelText(engine::Application::version(), AppConfig::instance ? AppConfig::instance->version : ""));
+    text->SetText(LabelText(engine::Application::version(), AppConfig::instance() ? AppConfig::instance()->version : ""));
 }
 
 }  // namespace redoubt

@@ -182,8 +182,7 @@ TEST(AssetMaterial, ShadersAreFoundOnlyOnceKnown) {
 }
 
 TEST(AssetAtlas, LateBindingGoesThroughTheHostHandlerAndIsRemembered) {
-  SpriteAtlasManager::Reset();
-  SpriteAtlasManager::SetAtlasRequested({});
+  auto test = std::make_unique<testkit::TestEngine>();
   int got = 0;
   EXPECT_FALSE(SpriteAtlasManager::RequestAtlas("icons", [&](std::shared_ptr<SpriteAtlas>) { ++got; }));
 
@@ -208,8 +207,13 @@ TEST(AssetAtlas, LateBindingGoesThroughTheHostHandlerAndIsRemembered) {
   EXPECT_TRUE(SpriteAtlasManager::RequestAtlas("icons", [&](std::shared_ptr<SpriteAtlas> a) { answered = a; }));
   EXPECT_EQ(answered, atlas);  // at once, without the handler
   EXPECT_EQ(asked.size(), 2u);
-  SpriteAtlasManager::SetAtlasRequested({});
-  SpriteAtlasManager::Reset();
+
+  // Handler and bound atlases belong to the engine: a new one starts with neither.
+  test.reset();
+  test = std::make_unique<testkit::TestEngine>();
+  EXPECT_EQ(SpriteAtlasManager::Bound("icons"), nullptr);
+  EXPECT_FALSE(SpriteAtlasManager::RequestAtlas("icons", [&](std::shared_ptr<SpriteAtlas>) { ++got; }));
+  EXPECT_EQ(got, 1);
 }
 
 class Flags : public SerializedAsset {

@@ -28,7 +28,6 @@ namespace sluatest {
 void StartMainLua(const std::filesystem::path& data) {
   testkit::UseDevSettings();
   engine::Application::info().persistentDataPath = data;
-  AssetBundlePathDefine::Reset();
   InstallHost();
   SLuaEntry::instance()->StartState();
 }

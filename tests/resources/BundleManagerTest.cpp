@@ -24,7 +24,7 @@ class BundleManagerTest : public ContentFixture {
   }
   // Installs the manifest of what the package folder holds now.
   AssetBundleManager& Manager() {
-    if (!AppConfig::instance) InstallManifest();
+    if (!AppConfig::instance()) InstallManifest();
     return *AssetBundleManager::instance();
   }
   int Ref(const std::string& logical) {

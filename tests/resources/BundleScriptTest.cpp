@@ -77,9 +77,9 @@ TEST_F(BundleScriptTest, LoadCallbacksReceiveTheBundleRecordAndTheMapReads) {
 }
 
 TEST_F(BundleScriptTest, TheToolboxHandsOutTheInstalledManifestsNameLists) {
-  AppConfig::instance->allLuaConfig = {"config/items", "config/heroes"};
-  AppConfig::instance->allMediators = {"ui/login_mediator"};
-  AppConfig::instance->allSpines = {"spine/dragon"};
+  AppConfig::instance()->allLuaConfig = {"config/items", "config/heroes"};
+  AppConfig::instance()->allMediators = {"ui/login_mediator"};
+  AppConfig::instance()->allSpines = {"spine/dragon"};
   ASSERT_TRUE(lua->RunString(R"LUA(
     local c, m, s = LuaHelper.GetAllLuaConfigs(), LuaHelper.GetAllMediators(), LuaHelper.GetAllSpines()
     lists = #c == 2 and c[2] == "config/heroes" and m[1] == "ui/login_mediator" and s[1] == "spine/dragon"

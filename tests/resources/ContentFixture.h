@@ -56,23 +56,16 @@ class ContentFixture : public ::testing::Test {
     info.persistentDataPath = root_ / "data";
     info.streamingAssetsPath = root_ / "package/StreamingAssets";
     info.resourcesPath = root_ / "package/Resources";
-    AssetBundlePathDefine::Reset();
+    Engine();  // the manifest, the atlas table and the storage folders are this engine's
     fs::create_directories(packageFolder());
     fs::create_directories(updateFolder());
-    AppConfig::instance = nullptr;
     AppConfig::channel.reset();
-    AtlasRelative::instance = nullptr;
-    engine::SpriteAtlasManager::Reset();
   }
   void TearDown() override {
     engine_.reset();  // destroys the services while the folders still exist
-    AppConfig::instance = nullptr;
     AppConfig::channel.reset();
-    AtlasRelative::instance = nullptr;
-    engine::SpriteAtlasManager::Reset();
     engine::AssetBundle::UnloadAllAssetBundles(true);
     engine::Application::info() = savedInfo_;
-    AssetBundlePathDefine::Reset();
   }
 
   fs::path packageFolder() const { return AssetBundlePathDefine::projectExportPath(); }

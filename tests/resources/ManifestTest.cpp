@@ -389,15 +389,15 @@ TEST_F(ManifestInitTest, ReadsTheUpdateFolderFirstThenThePackage) {
   std::string error;
   ASSERT_FALSE(BuildManifest(package, packageFolder(), &error).empty()) << error;
   ASSERT_TRUE(AppConfig::Init());
-  EXPECT_EQ(AppConfig::instance->version, "1.3.200");
+  EXPECT_EQ(AppConfig::instance()->version, "1.3.200");
 
   ManifestSources update = package;
   update.version = "1.3.207";
   update.remotes = {"far"};
   ASSERT_FALSE(BuildManifest(update, updateFolder(), &error).empty()) << error;
   ASSERT_TRUE(AppConfig::Init());
-  EXPECT_EQ(AppConfig::instance->version, "1.3.207");
-  EXPECT_TRUE(AppConfig::instance->isRemote(QuobeALG::EncodeHexString("far") + ".ab"));
+  EXPECT_EQ(AppConfig::instance()->version, "1.3.207");
+  EXPECT_TRUE(AppConfig::instance()->isRemote(QuobeALG::EncodeHexString("far") + ".ab"));
   // The bundle was closed again.
   EXPECT_TRUE(engine::AssetBundle::GetAllLoadedAssetBundles().empty());
 }
@@ -405,7 +405,7 @@ TEST_F(ManifestInitTest, ReadsTheUpdateFolderFirstThenThePackage) {
 TEST_F(ManifestInitTest, AMissingOrDamagedManifestIsReported) {
   engine::LogCapture log;
   EXPECT_FALSE(AppConfig::Init());
-  EXPECT_EQ(AppConfig::instance, nullptr);
+  EXPECT_EQ(AppConfig::instance(), nullptr);
   EXPECT_TRUE(log.Contains(LogLevel::Error, "Can not read app config, app can not run any more!"));
   testkit::WriteFile(packageFolder() / AppConfig::BundleFileName(), "RDBUNDLE but truncated");
   log.Clear();
@@ -439,7 +439,7 @@ TEST_F(ManifestInitTest, AtlasTableKeepsTheFirstAtlasOfASprite) {
       << error;
   engine::LogCapture log;
   AtlasRelative::Init();
-  ASSERT_NE(AtlasRelative::instance, nullptr);
+  ASSERT_NE(AtlasRelative::instance(), nullptr);
   EXPECT_EQ(AtlasRelative::GetAtlasName("a"), "one");
   EXPECT_EQ(AtlasRelative::GetAtlasName("b"), "two");
   EXPECT_EQ(AtlasRelative::GetAtlasName("c"), std::nullopt);

@@ -53,17 +53,17 @@ class StorageFolders : public ::testing::Test {
     saved_ = engine::Application::info();
     engine::Application::info().persistentDataPath = data_.path();
     engine::Application::info().streamingAssetsPath = package_.path();
-    AssetBundlePathDefine::Reset();
+    engine_ = std::make_unique<testkit::TestEngine>();
   }
   void TearDown() override {
+    engine_.reset();
     engine::Application::info() = saved_;
-    AssetBundlePathDefine::SetCachePathSource(nullptr);
-    AssetBundlePathDefine::Reset();
   }
   std::string In(const testkit::TempDir& dir, const std::string& name) { return (dir.path() / name).string(); }
 
   engine::ApplicationInfo saved_;
   testkit::TempDir data_, package_;
+  std::unique_ptr<testkit::TestEngine> engine_;
 };
 
 TEST_F(StorageFolders, FoldersAreDerivedFromTheApplicationFolders) {
@@ -80,13 +80,20 @@ TEST_F(StorageFolders, FoldersAreDerivedFromTheApplicationFolders) {
             (std::vector<std::string>{In(data_, "616e64726f6964"), In(package_, "616e64726f6964")}));
 }
 
-TEST_F(StorageFolders, ComputedOnceUntilReset) {
+TEST_F(StorageFolders, ComputedOncePerEngine) {
   const std::string first = AssetBundlePathDefine::deCompressPath();
+  AssetBundlePathDefine::SetLoadedPath({"/x"});
   testkit::TempDir other;
   engine::Application::info().persistentDataPath = other.path();
   EXPECT_EQ(AssetBundlePathDefine::deCompressPath(), first);
-  AssetBundlePathDefine::Reset();
+  // Without an engine they follow the application at every call; a new engine starts afresh.
+  engine_.reset();
   EXPECT_EQ(AssetBundlePathDefine::deCompressPath(), In(other, "616e64726f6964"));
+  EXPECT_EQ(AssetBundlePathDefine::loadedPath(),
+            (std::vector<std::string>{In(other, "616e64726f6964"), In(package_, "616e64726f6964")}));
+  engine_ = std::make_unique<testkit::TestEngine>();
+  EXPECT_EQ(AssetBundlePathDefine::deCompressPath(), In(other, "616e64726f6964"));
+  EXPECT_EQ(AssetBundlePathDefine::loadedPath()[0], In(other, "616e64726f6964"));
 }
 
 TEST_F(StorageFolders, LoadedPathIsWritable) {

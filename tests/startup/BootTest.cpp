@@ -56,7 +56,6 @@ class BootTest : public ::testing::Test {
   void SetUp() override {
     testkit::UseDevSettings();
     InstallGame();
-    AppConfig::instance.reset();
     NotchAdjust::_isNotch = false;
     engine::Screen::SetSize(1080, 1920);
   }
@@ -90,7 +89,6 @@ class BootTest : public ::testing::Test {
     info.resourcesPath = package / "Resources";
     info.persistentDataPath = data.path();
     info.version = nlohmann::json::parse(testkit::ReadFile(package / "app.json"))["version"].get<std::string>();
-    AssetBundlePathDefine::Reset();
     RegisterBootScene(test.engine(), [this] { ++boots; });
     if (engine::Time::frameCount() > 0) test.engine().scenes().LoadScene(0);  // the first frame loads it itself
     for (int i = 0; i < frames && !LuaRan(); ++i) test.Step();
@@ -124,7 +122,7 @@ TEST_F(BootTest, ANewerHotUpdateIsKept) {
   Boot();
   ASSERT_TRUE(LuaRan());
   EXPECT_EQ(boots, 1);
-  EXPECT_EQ(AppConfig::instance->version, "1.3.207");
+  EXPECT_EQ(AppConfig::instance()->version, "1.3.207");
   EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "launcher ran with content 1.3.207"));
 }
 
@@ -140,7 +138,7 @@ TEST_F(BootTest, StaleDownloadsAreClearedAndTheGameRestartsOnce) {
     Boot();
     ASSERT_TRUE(LuaRan());
     EXPECT_EQ(boots, 2) << "one restart";
-    EXPECT_EQ(AppConfig::instance->version, c.package) << "after it, the package's own manifest";
+    EXPECT_EQ(AppConfig::instance()->version, c.package) << "after it, the package's own manifest";
     EXPECT_TRUE(fs::is_directory(UpdateFolder()));
     std::vector<std::string> left;
     for (auto& e : fs::recursive_directory_iterator(UpdateFolder()))

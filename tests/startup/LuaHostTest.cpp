@@ -29,7 +29,6 @@ class LuaHostTest : public ::testing::Test {
     info.streamingAssetsPath = package / "StreamingAssets";
     info.resourcesPath = package / "Resources";
     info.persistentDataPath = data.path();
-    AssetBundlePathDefine::Reset();
     InstallHost();
     fs::create_directories(info.streamingAssetsPath);
     SLuaEntry::CaseName = "base";
