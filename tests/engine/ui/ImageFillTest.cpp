@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 #include "engine/Application.h"
 #include "engine/GameObject.h"
@@ -123,6 +124,46 @@ TEST_F(ImageFill, RadialFillsSweepFromTheirOriginInTheirSense) {
         EXPECT_NEAR(v.uv0.y, (v.position.y - r.y) / r.height, 1e-5);
       }
     }
+  }
+}
+
+TEST_F(ImageFill, RadialQuadsInVertexOrder) {
+  // 100 × 100 around the origin; each quad starts at its pivot and runs clockwise on screen, a
+  // triangle repeating its cut point.
+  const float t = static_cast<float>(100 * std::tan(std::numbers::pi / 8));
+  struct Case {
+    int method, origin;
+    bool clockwise;
+    float amount;
+    std::vector<Vector3> vertices;
+  };
+  const std::vector<Case> cases = {
+      {Image::Radial90, Image::BottomLeft, true, 0.25f, {{-50, -50, 0}, {-50, 50, 0}, {-50 + t, 50, 0}, {-50 + t, 50, 0}}},
+      {Image::Radial90, Image::BottomLeft, false, 0.75f, {{-50, -50, 0}, {-50 + t, 50, 0}, {50, 50, 0}, {50, -50, 0}}},
+      {Image::Radial360, Image::Bottom360, true, 0.125f, {{0, 0, 0}, {0, -50, 0}, {-50, -50, 0}, {-50, -50, 0}}},
+      {Image::Radial180, Image::Left180, false, 0.75f,
+       {{-50, 0, 0}, {50, 0, 0}, {50, -50, 0}, {-50, -50, 0}, {-50, 0, 0}, {50, 50, 0}, {50, 50, 0}, {50, 0, 0}}},
+  };
+  image->SetType(Image::Filled);
+  auto sprite = Sprite::Create(texture, {0, 0, 64, 64}, {32, 32});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "method " << c.method << " origin " << c.origin << " amount " << c.amount);
+    image->SetFillMethod(c.method);
+    image->SetFillOrigin(c.origin);
+    image->SetFillClockwise(c.clockwise);
+    image->SetFillAmount(c.amount);
+    Show(sprite, {100, 100});
+    const MeshBuilder& mesh = image->mesh();
+    ASSERT_EQ(static_cast<size_t>(mesh.currentVertCount()), c.vertices.size());
+    for (size_t i = 0; i < c.vertices.size(); ++i) {
+      Vector3 at = mesh.GetVert(static_cast<int>(i)).position;
+      EXPECT_NEAR(at.x, c.vertices[i].x, 1e-3) << "vertex " << i;
+      EXPECT_NEAR(at.y, c.vertices[i].y, 1e-3) << "vertex " << i;
+    }
+    // Quads as the mesh builder makes them: 0-1-2, 2-3-0.
+    ASSERT_EQ(mesh.currentIndexCount(), static_cast<int>(c.vertices.size() / 4 * 6));
+    EXPECT_EQ(mesh.indices()[2], 2u);
+    EXPECT_EQ(mesh.indices()[3], 2u);
   }
 }
 
