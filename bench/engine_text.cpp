@@ -3,7 +3,12 @@
 //   Layout      2,000 UTF-16 units of Latin and CJK wrapped at 400 px, glyphs already in the atlas
 //               (Generator)                          vs a loop summing the cached advances of the same
 //               units (Baseline); HarfBuzz shaping the same runs alone (HarfBuzz); the same text
-//               laid out again, its shaping kept (Reflow: what new extents or alignment cost)
+//               laid out again, its shaping kept (Reflow: what new extents or alignment cost). The
+//               text repeats one sentence, so after the first layout its words come from the
+//               fonts' shaping caches.
+//   NewWords    the same at 2,000 units of words never seen before (random letters, CJK characters
+//               from a warm set): each layout a different text, so every Latin word is shaped anew
+//               (Generator) vs the cached-advance loop (Baseline) and HarfBuzz alone (HarfBuzz)
 //   FirstLayout 500 CJK characters at 24 px never drawn before: the generator rasterises them into
 //               a fresh font's atlas (Generator)     vs FreeType loading and rendering the same 500
 //               glyphs alone (Baseline)
@@ -15,7 +20,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/Utf.h"
 #include "engine/text/TextGenerator.h"
@@ -100,28 +107,27 @@ void Layout_Reflow(benchmark::State& state) {
   }
 }
 
-void Layout_HarfBuzz(benchmark::State& state) {
-  Warm& w = warm();
-  // The same runs the generator shapes: Latin stretches with the Latin face, CJK with the CJK face.
-  const std::u16string units = Utf8ToUtf16(w.text);
+// The runs the generator shapes: Latin stretches with the Latin face, CJK with the CJK face.
+struct ShapingRuns {
   struct Run {
     size_t start, length;
     hb_font_t* font;
   };
+  std::u16string units;
   std::vector<Run> runs;
-  Font& latin = *w.font;
-  Font& cjk = *w.font->fallbacks()[0];
-  hb_font_t* latinFont = latin.face(latin.FaceFor(U'a', FontStyle::Normal)).face->ShapingFont(20);
-  hb_font_t* cjkFont = cjk.face(cjk.FaceFor(U'中', FontStyle::Normal)).face->ShapingFont(20);
-  for (size_t i = 0; i < units.size();) {
-    const bool isCjk = units[i] >= 0x3000;
-    size_t j = i;
-    while (j < units.size() && (units[j] >= 0x3000) == isCjk) ++j;
-    runs.push_back({i, j - i, isCjk ? cjkFont : latinFont});
-    i = j;
+  ShapingRuns(Font& font, const std::string& text) : units(Utf8ToUtf16(text)) {
+    Font& cjk = *font.fallbacks()[0];
+    hb_font_t* latinFont = font.face(font.FaceFor(U'a', FontStyle::Normal)).face->ShapingFont(20);
+    hb_font_t* cjkFont = cjk.face(cjk.FaceFor(U'中', FontStyle::Normal)).face->ShapingFont(20);
+    for (size_t i = 0; i < units.size();) {
+      const bool isCjk = units[i] >= 0x3000;
+      size_t j = i;
+      while (j < units.size() && (units[j] >= 0x3000) == isCjk) ++j;
+      runs.push_back({i, j - i, isCjk ? cjkFont : latinFont});
+      i = j;
+    }
   }
-  hb_buffer_t* buffer = hb_buffer_create();
-  for (auto _ : state) {
+  void Shape(hb_buffer_t* buffer) const {
     for (const Run& r : runs) {
       hb_buffer_clear_contents(buffer);
       hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(units.data()), static_cast<int>(units.size()),
@@ -131,6 +137,77 @@ void Layout_HarfBuzz(benchmark::State& state) {
       benchmark::DoNotOptimize(hb_buffer_get_glyph_positions(buffer, nullptr));
     }
   }
+};
+
+void Layout_HarfBuzz(benchmark::State& state) {
+  Warm& w = warm();
+  const ShapingRuns runs(*w.font, w.text);
+  hb_buffer_t* buffer = hb_buffer_create();
+  for (auto _ : state) runs.Shape(buffer);
+  hb_buffer_destroy(buffer);
+}
+
+// 2,000 units of words nobody has seen: random lowercase words, a CJK stretch after every few.
+struct NewWords {
+  static constexpr int kTexts = 64;
+  std::shared_ptr<Font> font = MakeFont();
+  std::vector<std::string> texts;
+  TextGenerator generator;
+  std::unordered_map<char16_t, float> advances;
+  NewWords() {
+    std::mt19937 random(7);
+    const std::u16string cjk = Utf8ToUtf16("懒惰的狗然后继续前进我们今天去城里买东西看电影吃饭回家");
+    for (int t = 0; t < kTexts; ++t) {
+      std::string text;
+      for (int word = 0; Utf16Length(text) < 1990; ++word) {
+        const int letters = 2 + static_cast<int>(random() % 8);
+        for (int k = 0; k < letters; ++k) text += static_cast<char>('a' + random() % 26);
+        text += ' ';
+        if (word % 5 == 4)
+          for (int k = 0; k < 6; ++k) AppendUtf8(text, cjk[random() % cjk.size()]);
+      }
+      while (Utf16Length(text) < 2000) text += "a";
+      texts.push_back(text);
+      generator.Populate(text, Settings(font));  // every glyph into the atlas
+      const std::u16string units = Utf8ToUtf16(text);
+      for (size_t i = 0; i < units.size(); ++i) advances[units[i]] = generator.characters()[i].charWidth;
+    }
+  }
+};
+NewWords& newWords() {
+  static NewWords w;
+  return w;
+}
+
+void NewWords_Baseline(benchmark::State& state) {
+  NewWords& w = newWords();
+  std::vector<std::u16string> units;
+  for (auto& t : w.texts) units.push_back(Utf8ToUtf16(t));
+  size_t next = 0;
+  for (auto _ : state) {
+    float sum = 0;
+    for (char16_t u : units[next++ % units.size()]) sum += w.advances.find(u)->second;
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
+void NewWords_Generator(benchmark::State& state) {
+  NewWords& w = newWords();
+  const TextGenerationSettings s = Settings(w.font);
+  size_t next = 0;
+  for (auto _ : state) {
+    w.generator.Populate(w.texts[next++ % w.texts.size()], s);  // a different text each time
+    benchmark::DoNotOptimize(w.generator.quads().data());
+  }
+}
+
+void NewWords_HarfBuzz(benchmark::State& state) {
+  NewWords& w = newWords();
+  std::vector<ShapingRuns> runs;
+  for (auto& t : w.texts) runs.emplace_back(*w.font, t);
+  hb_buffer_t* buffer = hb_buffer_create();
+  size_t next = 0;
+  for (auto _ : state) runs[next++ % runs.size()].Shape(buffer);
   hb_buffer_destroy(buffer);
 }
 
@@ -187,6 +264,9 @@ BENCHMARK(Layout_Baseline);
 BENCHMARK(Layout_Generator);
 BENCHMARK(Layout_HarfBuzz);
 BENCHMARK(Layout_Reflow);
+BENCHMARK(NewWords_Baseline);
+BENCHMARK(NewWords_Generator);
+BENCHMARK(NewWords_HarfBuzz);
 BENCHMARK(FirstLayout_Baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(FirstLayout_Generator)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

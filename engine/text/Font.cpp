@@ -42,13 +42,13 @@ void Font::SetStyleFace(FontStyle style, const Font& from) {
       styleFaces_[static_cast<size_t>(style)] = face;
       break;
     }
-  faceOfChar_.clear();
+  ForgetFaces();
 }
 
 void Font::AddFallback(std::shared_ptr<Font> font) {
   if (!font || font.get() == this) return;
   fallbacks_.push_back(std::move(font));
-  faceOfChar_.clear();
+  ForgetFaces();
 }
 
 const std::string& Font::familyName() const {
@@ -80,32 +80,46 @@ int Font::SlotOf(const FaceUse& use) {
   return static_cast<int>(faces_.size() - 1);
 }
 
+void Font::ForgetFaces() {
+  faceOfChar_.clear();
+  recentFaces_.fill({});
+}
+
+bool Font::FindFace(const Font& font, char32_t cp, FontStyle style, int depth, std::vector<const Font*>& seen, FaceUse& found) {
+  if (std::find(seen.begin(), seen.end(), &font) != seen.end()) return false;
+  seen.push_back(&font);
+  FaceUse use = font.Resolve(style);
+  if (use.face && use.face->GlyphIndex(cp) != 0) {
+    use.fallbackDepth = depth;
+    found = use;
+    return true;
+  }
+  for (auto& next : font.fallbacks_)
+    if (next && FindFace(*next, cp, style, depth + 1, seen, found)) return true;
+  return false;
+}
+
 int Font::FaceFor(char32_t cp, FontStyle style) {
   const uint64_t key = CharKey(cp, style);
-  if (auto it = faceOfChar_.find(key); it != faceOfChar_.end()) return it->second;
+  RecentFace& recent = recentFaces_[key & (kRecentFaces - 1)];
+  if (recent.key == key) return recent.slot;
   int slot = -1;
-  if (!bitmap_) {
-    // Depth first through the fallback chain; a font met twice is asked once.
-    std::vector<const Font*> seen;
-    std::function<bool(const Font&, int)> visit = [&](const Font& font, int depth) {
-      if (std::find(seen.begin(), seen.end(), &font) != seen.end()) return false;
-      seen.push_back(&font);
-      FaceUse use = font.Resolve(style);
-      if (use.face && use.face->GlyphIndex(cp) != 0) {
-        use.fallbackDepth = depth;
+  if (auto it = faceOfChar_.find(key); it != faceOfChar_.end()) {
+    slot = it->second;
+  } else {
+    if (!bitmap_) {
+      // Depth first through the fallback chain; a font met twice is asked once.
+      seen_.clear();
+      FaceUse use;
+      if (FindFace(*this, cp, style, 0, seen_, use)) {
         slot = SlotOf(use);
-        return true;
+      } else if (FaceUse own = Resolve(style); own.face) {
+        slot = SlotOf(own);  // nobody has it: this font's own face draws nothing for it
       }
-      for (auto& next : font.fallbacks_)
-        if (next && visit(*next, depth + 1)) return true;
-      return false;
-    };
-    if (!visit(*this, 0)) {
-      FaceUse own = Resolve(style);  // nobody has it: this font's own face draws nothing for it
-      if (own.face) slot = SlotOf(own);
     }
+    faceOfChar_.emplace(key, slot);
   }
-  faceOfChar_.emplace(key, slot);
+  recent = {key, slot};
   return slot;
 }
 

@@ -139,6 +139,16 @@ class Font : public Object {
   GlyphAtlas atlas_;
   std::vector<FaceUse> faces_;
   std::unordered_map<uint64_t, int> faceOfChar_;  // (code point, style) → face slot
+  // The slots asked for last, in front of the map (layout asks for every character).
+  struct RecentFace {
+    uint64_t key = ~uint64_t{0};
+    int slot = -1;
+  };
+  static constexpr size_t kRecentFaces = 1024;
+  std::array<RecentFace, kRecentFaces> recentFaces_{};
+  std::vector<const Font*> seen_;  // scratch of FindFace
+  void ForgetFaces();
+  static bool FindFace(const Font& font, char32_t cp, FontStyle style, int depth, std::vector<const Font*>& seen, FaceUse& found);
   std::unordered_map<uint64_t, Glyph> glyphs_;   // (face slot, glyph, size) → rasterised glyph
   std::vector<std::pair<int, std::function<void(Font&)>>> listeners_;
   int nextToken_ = 1;

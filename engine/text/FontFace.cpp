@@ -50,14 +50,17 @@ std::shared_ptr<FontFace> FontFace::Open(std::shared_ptr<const Bytes> bytes, int
 }
 
 FontFace::~FontFace() {
-  for (auto& [size, font] : sized_) hb_font_destroy(font);
+  for (auto& [size, sized] : sized_) hb_font_destroy(sized.font);
+  for (auto& [script, set] : lookupGlyphs_) hb_set_destroy(set);
   if (hbFont_) hb_font_destroy(hbFont_);
   if (hbFace_) hb_face_destroy(hbFace_);
 }
 
-uint32_t FontFace::GlyphIndex(char32_t cp) const {
+uint32_t FontFace::MapGlyph(char32_t cp) const {
   hb_codepoint_t glyph = 0;
-  return hb_font_get_nominal_glyph(hbFont_, cp, &glyph) ? glyph : 0;
+  if (!hb_font_get_nominal_glyph(hbFont_, cp, &glyph)) glyph = 0;
+  mapped_[cp & (kMapped - 1)] = {cp, glyph};
+  return glyph;
 }
 
 FaceMetrics FontFace::Metrics(int pixelSize) const {
@@ -68,13 +71,55 @@ FaceMetrics FontFace::Metrics(int pixelSize) const {
           static_cast<float>(e.line_gap) * scale};
 }
 
-hb_font_t* FontFace::ShapingFont(int pixelSize) {
+FontFace::Sized& FontFace::SizedAt(int pixelSize) {
   auto it = sized_.find(pixelSize);
   if (it != sized_.end()) return it->second;
-  hb_font_t* font = hb_font_create(hbFace_);
-  hb_font_set_scale(font, pixelSize * 64, pixelSize * 64);
-  sized_.emplace(pixelSize, font);
-  return font;
+  Sized& sized = sized_[pixelSize];
+  sized.font = hb_font_create(hbFace_);
+  hb_font_set_scale(sized.font, pixelSize * 64, pixelSize * 64);
+  sized.pieces = std::make_unique<ShapeCache>();
+  return sized;
+}
+
+hb_font_t* FontFace::ShapingFont(int pixelSize) { return SizedAt(pixelSize).font; }
+ShapeCache& FontFace::ShapedPieces(int pixelSize) { return *SizedAt(pixelSize).pieces; }
+
+const hb_set_t* FontFace::LookupGlyphs(uint32_t script) {
+  for (auto& [s, set] : lookupGlyphs_)
+    if (s == script) return set;
+  auto hasTable = [&](const char* tag) {
+    hb_blob_t* blob = hb_face_reference_table(hbFace_, hb_tag_from_string(tag, 4));
+    const bool has = hb_blob_get_length(blob) > 0;
+    hb_blob_destroy(blob);
+    return has;
+  };
+  hb_set_t* glyphs = nullptr;
+  // AAT tables shape instead of the OpenType ones; a legacy kerning table applies where OpenType
+  // kerning is missing (taken here as: where the face's positioning has no kerning at all).
+  const hb_tag_t kern[] = {HB_TAG('k', 'e', 'r', 'n'), HB_TAG_NONE};
+  hb_set_t* kernFeatures = hb_set_create();
+  hb_ot_layout_collect_features(hbFace_, HB_OT_TAG_GPOS, nullptr, nullptr, kern, kernFeatures);
+  const bool legacyKerning = hasTable("kern") && hb_set_is_empty(kernFeatures);
+  hb_set_destroy(kernFeatures);
+  if (!legacyKerning && !hasTable("morx") && !hasTable("mort") && !hasTable("kerx") && !hasTable("trak")) {
+    hb_segment_properties_t props = HB_SEGMENT_PROPERTIES_DEFAULT;
+    props.direction = HB_DIRECTION_LTR;
+    props.script = script ? static_cast<hb_script_t>(script) : HB_SCRIPT_INVALID;
+    props.language = hb_language_get_default();
+    hb_shape_plan_t* plan = hb_shape_plan_create_cached(hbFace_, &props, nullptr, 0, nullptr);
+    glyphs = hb_set_create();
+    hb_set_t* lookups = hb_set_create();
+    for (hb_tag_t table : {HB_OT_TAG_GSUB, HB_OT_TAG_GPOS}) {
+      hb_set_clear(lookups);
+      hb_ot_shape_plan_collect_lookups(plan, table, lookups);
+      for (hb_codepoint_t lookup = HB_SET_VALUE_INVALID; hb_set_next(lookups, &lookup);)
+        hb_ot_layout_lookup_collect_glyphs(hbFace_, table, lookup, glyphs, glyphs, glyphs, glyphs);
+    }
+    hb_set_destroy(lookups);
+    hb_shape_plan_destroy(plan);
+  }
+  lookupGlyphs_.emplace_back(script, glyphs);
+  return glyphs;
 }
 
 bool FontFace::Render(uint32_t glyph, int pixelSize, bool syntheticBold, bool syntheticItalic, GlyphBitmap& out) {

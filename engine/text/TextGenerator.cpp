@@ -58,10 +58,10 @@ FaceMetrics TextGenerator::MetricsAt(const Font& font, int size) {
   return m;
 }
 
-void TextGenerator::ShapeRun(Font& font, size_t start, size_t end, int face, int size) {
+void TextGenerator::ShapeRun(Font& font, size_t start, size_t end, int face, int size, uint32_t script) {
   const Font::FaceUse& use = font.face(face);
   glyphs_.clear();
-  shaper_.Shape(use.face->ShapingFont(size), units_, start, end - start, glyphs_);
+  shaper_.Shape(*use.face, size, script, units_, start, end - start, glyphs_);
   const float boldExtra = use.syntheticBold ? FontFace::SyntheticBoldAdvance(size) : 0.0f;
   for (size_t g = 0; g < glyphs_.size();) {
     const uint32_t cluster = glyphs_[g].cluster;
@@ -145,7 +145,8 @@ void TextGenerator::Shape(const TextGenerationSettings& s) {
     int runFace = -1, runSize = 0;
     hb_script_t runScript = HB_SCRIPT_INVALID;
     auto flush = [&](size_t end) {
-      if (runFace >= 0 && end > runStart) ShapeRun(font, runStart, end, runFace, runSize);
+      if (runFace >= 0 && end > runStart)
+        ShapeRun(font, runStart, end, runFace, runSize, runScript == HB_SCRIPT_INVALID ? 0 : static_cast<uint32_t>(runScript));
       runFace = -1;
       runScript = HB_SCRIPT_INVALID;
     };
@@ -178,7 +179,12 @@ void TextGenerator::Shape(const TextGenerationSettings& s) {
 }
 
 void TextGenerator::FindBreaks() {
+  breaksValid_ = true;
   const size_t n = units_.size();
+  if (std::find(markup_.unitStyle.begin(), markup_.unitStyle.end(), TextMarkup::kTag) == markup_.unitStyle.end()) {
+    FindLineBreaks(units_, breaks_);
+    return;
+  }
   // The breaker sees the text without its tags, so a tag never makes or hides a break.
   plain_.clear();
   for (size_t i = 0; i < n; ++i)
@@ -208,6 +214,16 @@ void TextGenerator::BreakLines(const TextGenerationSettings& s, bool wrap, float
     line.height = m.lineHeight();
     lineSpans_.push_back(line);
   };
+  // Break opportunities matter only where a line overflows: a text whose lines all fit (most labels)
+  // never runs the line breaker.
+  if (wrap && !breaksValid_) {
+    float run = 0;
+    for (size_t i = 0; i < n && !breaksValid_; ++i) {
+      const bool hardBreak = layout_[i].style != TextMarkup::kTag && IsLineBreak(units_[i]);
+      run = hardBreak ? 0 : run + layout_[i].advance;
+      if (run > width + 0.01f) FindBreaks();
+    }
+  }
   size_t lineStart = 0;
   std::ptrdiff_t lastBreak = -1;
   float x = 0;
@@ -225,14 +241,14 @@ void TextGenerator::BreakLines(const TextGenerationSettings& s, bool wrap, float
     }
     x += u.advance;
     endsWithBreak = false;
-    if (breaks_[i] == BreakAfter::Must && IsLineBreak(units_[i])) {
+    if (u.style != TextMarkup::kTag && IsLineBreak(units_[i])) {
       if (units_[i] == u'\r' && i + 1 < n && units_[i + 1] == u'\n') continue;  // the pair breaks once, after \n
       push(lineStart, i + 1);
       lineStart = i + 1;
       x = 0;
       lastBreak = -1;
       endsWithBreak = true;
-    } else if (breaks_[i] == BreakAfter::Allow) {
+    } else if (breaksValid_ && breaks_[i] == BreakAfter::Allow) {
       lastBreak = static_cast<std::ptrdiff_t>(i);
     }
   }
@@ -327,7 +343,7 @@ void TextGenerator::Layout(std::string_view text, const TextGenerationSettings& 
     ForEachUtf16Unit(text, [&](char16_t u) { units_.push_back(u); });
     markup_.Parse(units_, s.richText);
     Shape(s);
-    FindBreaks();
+    breaksValid_ = false;  // found when a line first needs them
     shapedText_.assign(text);
     shapedFont_ = s.font;
     shapedSettings_ = s;

@@ -125,7 +125,7 @@ class TextGenerator {
   };
 
   void Shape(const TextGenerationSettings& s);
-  void ShapeRun(Font& font, size_t start, size_t end, int face, int size);
+  void ShapeRun(Font& font, size_t start, size_t end, int face, int size, uint32_t script);
   void PlaceBitmapGlyphs(const Font& font);
   FaceMetrics MetricsAt(const Font& font, int size);
   void FindBreaks();
@@ -136,7 +136,8 @@ class TextGenerator {
   std::u16string units_;
   TextMarkup markup_;
   std::vector<Unit> layout_;
-  std::vector<BreakAfter> breaks_;
+  std::vector<BreakAfter> breaks_;  // valid when breaksValid_
+  bool breaksValid_ = false;
   std::u16string plain_;             // the units outside tags, for the line breaker
   std::vector<BreakAfter> plainBreaks_;
   std::vector<std::pair<int, FaceMetrics>> metrics_;  // by pixel size, for the current font

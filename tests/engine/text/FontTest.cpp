@@ -114,6 +114,31 @@ TEST(GlyphAtlasTest, GrowsKeepingItsGlyphsAndStartsOverWhenFullAtItsLargestSize)
   EXPECT_TRUE(atlas.Add(10, 10, ink.data()));
 }
 
+TEST(GlyphAtlasTest, GlyphsOnOneShelfAreOneUploadOfWhiteTexelsWithCoverageAlpha) {
+  GlyphAtlas atlas(64, 64);
+  std::basic_string<uint8_t> ink(12 * 30, 0);
+  for (size_t i = 0; i < ink.size(); ++i) ink[i] = static_cast<uint8_t>(i % 251);
+  atlas.texture()->TakeChanges();
+  auto a = atlas.Add(10, 12, ink.data()), b = atlas.Add(12, 12, ink.data(), 12), c = atlas.Add(8, 10, ink.data());
+  ASSERT_TRUE(a && b && c);
+  ASSERT_EQ(a->y, c->y) << "one shelf";
+  auto changes = atlas.texture()->TakeChanges();
+  ASSERT_EQ(changes.regions.size(), 1u);
+  EXPECT_EQ(changes.regions[0].x, a->x);
+  EXPECT_EQ(changes.regions[0].width, c->x + c->width - a->x);
+  EXPECT_EQ(changes.regions[0].height, 12);
+  ASSERT_TRUE(atlas.Add(6, 30, ink.data()));  // too tall for that shelf: a new one, a new region
+  EXPECT_EQ(atlas.texture()->TakeChanges().regions.size(), 1u);
+  // Texels: white, the bitmap's rows (top first) as alpha bottom up, a transparent white padding.
+  for (int row = 0; row < 12; ++row)
+    for (int col = 0; col < 12; ++col) {
+      const Color32 t = atlas.texture()->GetPixel32(b->x + col, b->y + row);
+      EXPECT_EQ(t, (Color32{255, 255, 255, ink[static_cast<size_t>((11 - row) * 12 + col)]}));
+    }
+  EXPECT_EQ(atlas.texture()->GetPixel32(b->x + 12, b->y), (Color32{255, 255, 255, 0}));
+  EXPECT_EQ(atlas.texture()->GetPixel32(b->x, b->y + 12), (Color32{255, 255, 255, 0}));
+}
+
 TEST(GlyphAtlasTest, AFontTellsItsTextsWhenItsAtlasIsRebuilt) {
   auto font = LatinWithCjk();
   int rebuilt = 0;

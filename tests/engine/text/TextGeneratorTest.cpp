@@ -125,6 +125,8 @@ TEST_F(TextGeneratorTest, WrappingKeepsLatinWordsWholeAndBreaksCjkByItsPunctuati
       {"newline", "ab\ncd", 1000, {0, 3}},
       {"trailing newline", "ab\n", 1000, {0, 3}},
       {"tags do not make breaks", "<color=red>中文</color>，中", Advance("中文") + 0.5f, {0, 12, 22}},
+      {"a CR LF pair breaks once", "ab\r\ncd", 1000, {0, 4}},
+      {"only the long paragraph wraps", "ab\nhello hello hello", two + 1, {0, 3, 15}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,6 +134,11 @@ TEST_F(TextGeneratorTest, WrappingKeepsLatinWordsWholeAndBreaksCjkByItsPunctuati
     ASSERT_TRUE(gen_.Populate(c.text, s));
     EXPECT_EQ(LineStarts(), c.starts);
   }
+  // A text that fitted, laid out again narrower with its shaping kept, still breaks between words.
+  ASSERT_TRUE(gen_.Populate("fits fits fits", Settings(1000)));
+  EXPECT_EQ(LineStarts(), std::vector<int>{0});
+  ASSERT_TRUE(gen_.Populate("fits fits fits", Settings(Advance("fits") + 1)));
+  EXPECT_EQ(LineStarts(), (std::vector<int>{0, 5, 10}));
   // Overflow keeps one line however narrow the extents.
   auto s = Settings(10);
   s.horizontalOverflow = HorizontalWrapMode::Overflow;
