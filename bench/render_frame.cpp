@@ -3,7 +3,9 @@
 //     counters compare its draw calls with the runs of (material, texture) counted from the tree;
 //   Shot_ReadbackAndPng reads the screen back and encodes it against Shot_Baseline, the PNG
 //     encoding of the same pixels alone.
-// Each figure waits for the GPU (glFinish), so it is the whole cost of the frame.
+// Each figure waits for the GPU (glFinish), so it is the whole cost of the frame. The frame figures
+// also measure the process's CPU time (the software rasteriser's worker threads included), which
+// holds up better than wall time on a loaded machine.
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
@@ -103,7 +105,9 @@ void Frame_Screen500(benchmark::State& state) {
     f.renderer.End();
     glFinish();
   }
-  state.counters["draw_calls"] = static_cast<double>(f.renderer.stats().drawCalls) / static_cast<double>(state.iterations());
+  auto perFrame = [&](long n) { return static_cast<double>(n) / static_cast<double>(state.iterations()); };
+  state.counters["draw_calls"] = perFrame(f.renderer.stats().drawCalls);
+  state.counters["uploads"] = perFrame(f.renderer.stats().fullUploads + f.renderer.stats().regionUploads);
   state.counters["runs_in_tree"] = static_cast<double>(f.runs);
   state.counters["widgets"] = kWidgets;
 }
@@ -126,8 +130,8 @@ void Shot_ReadbackAndPng(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Frame_Baseline)->Unit(benchmark::kMillisecond);
-BENCHMARK(Frame_Screen500)->Unit(benchmark::kMillisecond);
+BENCHMARK(Frame_Baseline)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(Frame_Screen500)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(Shot_Baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(Shot_ReadbackAndPng)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

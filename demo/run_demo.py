@@ -174,6 +174,7 @@ def main():
         ("the update verified and restarted the game", "update verified and installed: restarting" in log),
         ("the restarted game runs the updated scripts", "hot-updated to its second release (content 1.0.101)" in log),
         ("the updated bundle loaded", "now hot-updated." in log),
+        ("the screen's play button is a real button", "[demo] screen shown; play button interactable: true" in log),
         ("the rewarded ad was watched to its reward and closed",
          "[demo] rewarded ad: RewardVerify" in log and "[demo] rewarded ad: Close" in log),
         ("the store sold the product for 0.99 USD with a token, and consumed it",

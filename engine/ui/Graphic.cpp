@@ -17,6 +17,12 @@ void Graphic::SetColor(Color c) {
   SetVerticesDirty();
 }
 
+void Graphic::SetTint(Color c) {
+  if (c == tint_) return;
+  tint_ = c;
+  SetVerticesDirty();  // the draw list's colours are placed again
+}
+
 std::shared_ptr<Material> Graphic::material() const { return material_ ? material_ : defaultMaterial(); }
 
 void Graphic::SetMaterial(std::shared_ptr<Material> m) {

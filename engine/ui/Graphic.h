@@ -47,6 +47,10 @@ class Graphic : public Component {
 
   Color color() const { return color_; }
   void SetColor(Color c);
+  // A control's tint (a selectable's colour transition): multiplied into the drawn colours, so the
+  // graphic's own colour (an orange button) is kept under it. White: none.
+  Color tint() const { return tint_; }
+  void SetTint(Color c);
   // The explicitly assigned material, else the default one.
   virtual std::shared_ptr<Material> material() const;
   virtual void SetMaterial(std::shared_ptr<Material> m);
@@ -114,6 +118,7 @@ class Graphic : public Component {
   uint32_t drawVertex_ = 0, drawIndex_ = 0, drawVertexCount_ = 0, drawIndexCount_ = 0;
   Matrix4x4 drawMatrix_;
   float drawAlpha_ = 1;
+  Color tint_ = Color::white();
   DrawClip drawClip_;  // drawBatch_ < 0 with vertices: left out as wholly clipped
 };
 

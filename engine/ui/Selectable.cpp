@@ -58,7 +58,7 @@ void Selectable::Refresh() {
     case Transition::ColorTint: {
       if (!g) break;
       const Color* by[] = {&colors_.normalColor, &colors_.highlightedColor, &colors_.pressedColor, &colors_.disabledColor};
-      g->SetColor(Times(*by[static_cast<int>(state)], colors_.colorMultiplier));
+      g->SetTint(Times(*by[static_cast<int>(state)], colors_.colorMultiplier));
       break;
     }
     case Transition::SpriteSwap: {

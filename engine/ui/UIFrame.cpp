@@ -165,11 +165,19 @@ bool OutsideClip(const MeshBuilder& mesh, const Matrix4x4& m, const Rect& clip) 
          b.y >= clip.y + clip.height;
 }
 
-void Place(const MeshBuilder& mesh, const Matrix4x4& m, float alpha, UIVertex* out) {
+// Places a graphic's vertices in the canvas's world, its canvas groups' alpha and its tint applied.
+void Place(const MeshBuilder& mesh, const Matrix4x4& m, float alpha, Color tint, UIVertex* out) {
   auto src = mesh.vertices();
+  const bool tinted = !(tint == Color::white());
   for (size_t i = 0; i < src.size(); ++i) {
     UIVertex v = src[i];
     v.position = m.MultiplyPoint(v.position);
+    if (tinted) {
+      v.color.r = ToByteChannel(v.color.r / 255.0f * tint.r);
+      v.color.g = ToByteChannel(v.color.g / 255.0f * tint.g);
+      v.color.b = ToByteChannel(v.color.b / 255.0f * tint.b);
+      v.color.a = ToByteChannel(v.color.a / 255.0f * tint.a);
+    }
     if (alpha < 1) v.color.a = ToByteChannel(v.color.a / 255.0f * alpha);
     out[i] = v;
   }
@@ -188,7 +196,7 @@ bool UIFrame::Patch(Graphic& g) {
   if (g.drawBatch_ < 0) return g.drawClip_.on && OutsideClip(mesh, g.drawMatrix_, g.drawClip_.rect);
   DrawBatch& batch = list_.canvases[static_cast<size_t>(g.drawList_)].batches[static_cast<size_t>(g.drawBatch_)];
   if (batch.material != g.materialForRendering() || batch.texture != g.mainTexture()) return false;
-  Place(mesh, g.drawMatrix_, g.drawAlpha_, batch.vertices.data() + g.drawVertex_);
+  Place(mesh, g.drawMatrix_, g.drawAlpha_, g.tint(), batch.vertices.data() + g.drawVertex_);
   auto idx = mesh.indices();
   uint32_t* dst = batch.indices.data() + g.drawIndex_;
   for (size_t i = 0; i < idx.size(); ++i) dst[i] = idx[i] + g.drawVertex_;
@@ -300,7 +308,7 @@ void UIFrame::Append(Graphic& g, CanvasDrawList& out, float alpha, const DrawCli
   g.drawVertex_ = static_cast<uint32_t>(batch->vertices.size());
   g.drawIndex_ = static_cast<uint32_t>(batch->indices.size());
   batch->vertices.resize(batch->vertices.size() + g.drawVertexCount_);
-  Place(mesh, g.drawMatrix_, alpha, batch->vertices.data() + g.drawVertex_);
+  Place(mesh, g.drawMatrix_, alpha, g.tint(), batch->vertices.data() + g.drawVertex_);
   for (uint32_t i : mesh.indices()) batch->indices.push_back(i + g.drawVertex_);
 }
 

@@ -11,6 +11,7 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
+#include "engine/ui/UIFrame.h"
 #include "tests/engine/input/PointerTestScene.h"
 
 using namespace engine;
@@ -33,7 +34,7 @@ TEST(Controls, AButtonClickCallsItsListenersUnlessNotInteractable) {
   s.te.Step(30);
   s.Click({200, 200});
   EXPECT_EQ(clicks, 12);
-  EXPECT_EQ(go->GetComponent<Image>()->color(), button->colors().disabledColor);
+  EXPECT_EQ(go->GetComponent<Image>()->tint(), button->colors().disabledColor);
   button->onClick()->RemoveAllListeners();
   EXPECT_EQ(button->onClick()->GetListenerCount(), 0);
 }
@@ -43,13 +44,22 @@ TEST(Controls, TransitionsShowHoverPressAndDisable) {
   GameObject* go = s.Box("b", {200, 200}, {100, 50}, nullptr, false);
   auto* button = go->AddComponent<Button>();
   Image* img = go->GetComponent<Image>();
+  img->SetColor({1, 0.5f, 0, 1});
   ColorBlock c = button->colors();
   s.Mouse({200, 200});
-  EXPECT_EQ(img->color(), c.highlightedColor);
+  EXPECT_EQ(img->tint(), c.highlightedColor);
   s.Press({200, 200});
-  EXPECT_EQ(img->color(), c.pressedColor);
+  EXPECT_EQ(img->tint(), c.pressedColor);
+  // The tint multiplies the drawn colour; the image keeps its own.
+  EXPECT_EQ(img->color(), (Color{1, 0.5f, 0, 1}));
+  bool drawnTinted = false;  // orange × the pressed grey 0.78: (199, 99 or 100, 0)
+  for (const auto& canvas : UIFrame::Current()->drawList().canvases)
+    for (const auto& batch : canvas.batches)
+      for (const auto& v : batch.vertices)
+        drawnTinted = drawnTinted || (v.color.r == 199 && v.color.g >= 99 && v.color.g <= 100 && v.color.b == 0);
+  EXPECT_TRUE(drawnTinted);
   s.Mouse({600, 500});
-  EXPECT_EQ(img->color(), c.normalColor);
+  EXPECT_EQ(img->tint(), c.normalColor);
   s.Release({600, 500});
   button->SetTransition(Selectable::Transition::Animation);
   s.Mouse({200, 200});

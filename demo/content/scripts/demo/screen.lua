@@ -14,6 +14,13 @@ function screen.Show()
     return
   end
   screen.root = Object.Instantiate(template)
+  -- The play button is a real button: a click (a person in `redoubt run --window`) answers here.
+  local play = Find("PlayButton"):GetComponent(Button)
+  play.onClick:AddListener(function()
+    print("[demo] play pressed")
+    screen.SetStatus("Let's play!")
+  end)
+  print("[demo] screen shown; play button interactable: " .. tostring(play.interactable))
 end
 
 function screen.SetStatus(text, fraction)
