@@ -22,7 +22,6 @@ std::span<const ShapedGlyph> ShapeCache::Find(std::u16string_view units) const {
 void ShapeCache::Add(std::u16string_view units, std::span<const ShapedGlyph> glyphs) {
   if (glyphs.empty()) return;
   if (pieces_.size() >= kMaxPieces) Clear();
-  if (pieces_.empty()) pieces_.reserve(kMaxPieces);  // no rehashing while it fills
   const Piece piece{static_cast<uint32_t>(units_.size()), static_cast<uint32_t>(units.size()),
                     static_cast<uint32_t>(glyphs_.size()), static_cast<uint32_t>(glyphs.size())};
   if (!pieces_.emplace(Hash(units), piece).second) return;
