@@ -3,6 +3,8 @@
 //                        filters on 10 ancestors, against Raycast_FlatRects (a loop testing 500
 //                        screen rects) and Raycast_FlatTransformed (the same 500 targets tested
 //                        through their transforms in a flat loop, no hierarchy walk);
+//   Raycast_NestedMoved  the same raycast right after one of the targets moved, which makes the
+//                        raycast walk the canvases again (what a frame with UI motion pays);
 //   Frame_PointerMove    a frame in which the mouse moves over a screen without handlers, against
 //                        Frame_Empty (the same screen, the mouse still); allocations counted;
 //   ScreenToLocal        a screen point into a rect three levels deep, against Inverse4x4 (one
@@ -118,6 +120,26 @@ void Raycast_Nested(benchmark::State& state) {
   state.counters["hits"] = static_cast<double>(out.size());
 }
 
+void Raycast_NestedMoved(benchmark::State& state) {
+  Engine engine(std::make_unique<ManualClock>());
+  Screen3 screen;
+  engine.Step();
+  std::vector<RaycastResult> out;
+  Vector2 p{642, 361};
+  RectTransform* moving = screen.targets.back()->rectTransform();
+  Vector2 at = moving->anchoredPosition();
+  GraphicRaycast::Raycast(p, out);
+  long before = allocations.load();
+  float step = 0;
+  for (auto _ : state) {
+    step = step > 0 ? 0 : 1;
+    moving->SetAnchoredPosition({at.x + step, at.y});
+    GraphicRaycast::Raycast(p, out);
+    benchmark::DoNotOptimize(out.size());
+  }
+  state.counters["allocs/raycast"] = static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+}
+
 // 50 graphics that are not handlers, and an event system.
 void Frame(benchmark::State& state, bool moving) {
   Engine engine(std::make_unique<ManualClock>());
@@ -197,6 +219,7 @@ void ScreenToLocal(benchmark::State& state) {
 BENCHMARK(Raycast_FlatRects);
 BENCHMARK(Raycast_FlatTransformed);
 BENCHMARK(Raycast_Nested);
+BENCHMARK(Raycast_NestedMoved);
 BENCHMARK(Frame_Empty);
 BENCHMARK(Frame_PointerMove);
 BENCHMARK(Inverse4x4);

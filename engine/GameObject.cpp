@@ -94,6 +94,7 @@ void GameObject::RefreshActive() {
 Component* GameObject::Attach(std::unique_ptr<Component> component) {
   Component* c = component.get();
   c->gameObject_ = this;
+  ++componentChanges_;
   components_.push_back(std::move(component));
   if (activeInHierarchy_) {
     Weak<Component> alive(c);
@@ -164,6 +165,7 @@ void GameObject::DestroyComponent(Component* component) {
   if (!alive) return;
   component->Object::DestroyNow();
   if (Engine* engine = Engine::TryCurrent()) engine->ForgetComponent(component);
+  ++componentChanges_;
   std::erase_if(components_, [component](const auto& c) { return c.get() == component; });
 }
 
@@ -181,6 +183,7 @@ void GameObject::DestroyNow() {
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back((*it)->gameObject());
   }
   for (GameObject* go : subtree) go->Object::DestroyNow();  // no longer found, no new components
+  ++componentChanges_;
   for (GameObject* go : subtree) {
     go->activeInHierarchy_ = false;
     for (size_t i = 0; i < go->components_.size(); ++i)

@@ -2,6 +2,7 @@
 // the order they were added. Owned by the engine; create with GameObject::Create.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -110,6 +111,9 @@ class GameObject : public Object {
   GameObject* ParentObject() const;  // the object of the transform's parent, or null for a root
 
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // Counts every component added or removed, process-wide (caches of what objects carry compare
+  // it instead of watching each object).
+  static uint64_t componentChangeCount() { return componentChanges_; }
 
  protected:
   void DestroyNow() override;
@@ -127,6 +131,7 @@ class GameObject : public Object {
   void RefreshActive();
   void DestroyComponent(Component* component);
 
+  static inline uint64_t componentChanges_ = 0;
   std::vector<std::unique_ptr<Component>> components_;
   Transform* transform_ = nullptr;
   int scene_ = 0;

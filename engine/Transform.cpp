@@ -9,8 +9,15 @@
 namespace engine {
 
 Matrix4x4 Transform::localToWorldMatrix() const {
+  if (worldAt_ != 0) {
+    const Transform* t = this;
+    while (t && t->changedAt_ <= worldAt_) t = t->parent_;
+    if (!t) return world_;
+  }
   Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
-  return parent_ ? parent_->localToWorldMatrix() * local : local;
+  world_ = parent_ ? parent_->localToWorldMatrix() * local : local;
+  worldAt_ = changeClock_;
+  return world_;
 }
 
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {

@@ -121,6 +121,10 @@ class Transform : public Component {
   }
   uint64_t changedAt_ = 1;  // the change clock at this transform's last change
   uint64_t seenAt_ = 0;     // the change clock when hasChanged was last cleared
+  // localToWorldMatrix as of the change clock `worldAt_` (0: never computed): still right while
+  // neither this transform nor an ancestor changed since, which costs one load per level to see.
+  mutable uint64_t worldAt_ = 0;
+  mutable Matrix4x4 world_;
   bool forcedChanged_ = false;
   static inline uint64_t changeClock_ = 1;
 

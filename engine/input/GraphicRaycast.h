@@ -8,6 +8,9 @@
 //
 // Order: overlay canvases above camera and world canvases; then the higher sorting order; then the
 // canvas enabled later; then the graphic drawn later.
+//
+// What the walk finds is kept while no rect, drawing structure or component changed, so a raycast
+// over an unchanged screen is a pass over boxes in each canvas's plane (see the .cpp).
 #pragma once
 
 #include <vector>
@@ -25,7 +28,7 @@ class GraphicRaycast {
   static void Raycast(Vector2 screen, std::vector<RaycastResult>& out);
 
  private:
-  struct Walk;
+  struct Cache;
 };
 
 }  // namespace engine

@@ -40,6 +40,7 @@ void UIFrame::ForgetGraphic(Graphic* g) {
   if (g->queued_) std::replace(queue_.begin(), queue_.end(), g, static_cast<Graphic*>(nullptr));
   g->queued_ = false;
   structureDirty_ = true;
+  ++structureChanges_;
 }
 
 void UIFrame::AddCanvas(Canvas* c) {

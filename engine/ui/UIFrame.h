@@ -40,7 +40,13 @@ class UIFrame {
   void AddLayoutGroup(LayoutGroup* g);
   void RemoveLayoutGroup(LayoutGroup* g);
   // Something changed what is drawn or in which order (activity, canvas groups, materials).
-  void MarkStructure() { structureDirty_ = rootsDirty_ = true; }
+  void MarkStructure() {
+    structureDirty_ = rootsDirty_ = true;
+    ++structureChanges_;
+  }
+  // Counts MarkStructure calls and forgotten graphics: what raycasts cache stays right while it
+  // and the rect change count stay.
+  uint64_t structureChangeCount() const { return structureChanges_; }
 
   // The pass itself (the engine calls it every frame).
   void Run();
@@ -86,6 +92,7 @@ class UIFrame {
   uint64_t generation_ = 1;
   int nextCanvasOrder_ = 0;
   bool structureDirty_ = true;
+  uint64_t structureChanges_ = 0;
   Stats stats_;
 };
 

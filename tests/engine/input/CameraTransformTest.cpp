@@ -129,3 +129,28 @@ TEST(TransformSpace, TheChangedFlagReflectsAncestors) {
   t->SetHasChanged(true);  // set by hand
   EXPECT_TRUE(t->hasChanged());
 }
+
+// World matrices are kept between reads; every kind of change above must reach the next read.
+TEST(TransformSpace, WorldPositionsFollowEveryChangeAboveAfterAnEarlierRead) {
+  testkit::TestEngine te;
+  GameObject* a = GameObject::Create("a");
+  GameObject* b = GameObject::Create("b");
+  GameObject* c = GameObject::Create("c");
+  b->transform()->SetParent(a->transform(), false);
+  c->transform()->SetParent(b->transform(), false);
+  c->transform()->SetLocalPosition({1, 0, 0});
+  ExpectNear(c->transform()->position(), {1, 0, 0});
+  a->transform()->SetLocalPosition({0, 5, 0});
+  ExpectNear(c->transform()->position(), {1, 5, 0});
+  b->transform()->SetLocalScale({3, 3, 3});
+  ExpectNear(c->transform()->position(), {3, 5, 0});
+  a->transform()->SetLocalRotation(Quaternion::Euler(0, 0, 90));
+  ExpectNear(c->transform()->position(), {0, 8, 0});
+  GameObject* other = GameObject::Create("other");
+  other->transform()->SetLocalPosition({-10, 0, 0});
+  b->transform()->SetParent(other->transform(), false);
+  ExpectNear(c->transform()->position(), {-7, 0, 0});
+  other->transform()->SetLocalPosition({-20, 0, 0});
+  ExpectNear(b->transform()->position(), {-20, 0, 0});
+  ExpectNear(c->transform()->position(), {-17, 0, 0});
+}

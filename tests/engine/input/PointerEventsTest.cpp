@@ -1,6 +1,7 @@
 // Pointer sequences fed frame by frame, and the events they produce, in order, on the right objects.
 #include <gtest/gtest.h>
 
+#include "engine/input/GraphicRaycast.h"
 #include "engine/ui/CanvasGroup.h"
 #include "tests/engine/input/PointerTestScene.h"
 
@@ -186,6 +187,95 @@ TEST(PointerEvents, RaycastsFindTheTopmostTargetAcrossCanvasesGroupsAndFilters) 
     EXPECT_EQ(hit ? hit->name() : std::string("none"), c.hit ? c.hit : "none");
     EXPECT_EQ(s.system->IsPointerOverGameObject(std::nullopt), c.hit != nullptr);
   }
+}
+
+// Raycasts keep what they found between calls: every change must show in the very next raycast,
+// without a frame in between.
+TEST(PointerEvents, EveryChangeShowsInTheNextRaycastWithoutAFrame) {
+  struct Case {
+    const char* name;
+    void (*change)(PointerScene&, GameObject* box);
+    Vector2 at;
+    const char* hit;  // nullptr: none
+  };
+  const std::vector<Case> cases = {
+      {"moved under the pointer", [](PointerScene&, GameObject* b) { b->rectTransform()->SetAnchoredPosition({-200, 0}); },
+       {200, 300}, "box"},
+      {"moved away", [](PointerScene&, GameObject* b) { b->rectTransform()->SetAnchoredPosition({-200, 0}); }, {400, 300},
+       "under"},
+      {"no longer a target", [](PointerScene&, GameObject* b) { b->GetComponent<Image>()->raycastTarget = false; }, {400, 300},
+       "under"},
+      {"its graphic disabled", [](PointerScene&, GameObject* b) { b->GetComponent<Image>()->SetEnabled(false); }, {400, 300},
+       "under"},
+      {"its graphic destroyed", [](PointerScene&, GameObject* b) { Object::DestroyImmediate(b->GetComponent<Image>()); },
+       {400, 300}, "under"},
+      {"deactivated", [](PointerScene&, GameObject* b) { b->SetActive(false); }, {400, 300}, "under"},
+      {"a refusing filter added", [](PointerScene&, GameObject* b) { b->AddComponent<RefuseLeftHalf>(); }, {350, 300}, "under"},
+      {"a group stops blocking",
+       [](PointerScene&, GameObject* b) { b->AddComponent<CanvasGroup>()->blocksRaycasts = false; }, {400, 300}, "under"},
+      {"turned 45 degrees: a corner of the old square misses",
+       [](PointerScene&, GameObject* b) { b->transform()->SetLocalRotation(Quaternion::Euler(0, 0, 45)); }, {445, 345},
+       "under"},
+      {"turned 45 degrees: the tip of the diamond hits",
+       [](PointerScene&, GameObject* b) { b->transform()->SetLocalRotation(Quaternion::Euler(0, 0, 45)); }, {468, 300}, "box"},
+      {"tilted out of the canvas's plane",
+       [](PointerScene&, GameObject* b) { b->transform()->SetLocalRotation(Quaternion::Euler(60, 0, 0)); }, {400, 340},
+       "under"},
+      {"tilted, still hit near its middle",
+       [](PointerScene&, GameObject* b) { b->transform()->SetLocalRotation(Quaternion::Euler(60, 0, 0)); }, {400, 320}, "box"},
+      {"put on a higher canvas",
+       [](PointerScene& s, GameObject*) {
+         GameObject* top = GameObject::Create("Top", true);
+         top->AddComponent<Canvas>()->SetSortingOrder(3);
+         s.Box("popup", {400, 300}, {20, 20}, top);
+       },
+       {400, 300}, "popup"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PointerScene s;
+    s.Box("under", {400, 300}, {400, 400});
+    GameObject* box = s.Box("box", {400, 300}, {100, 100});
+    s.te.Step();
+    std::vector<RaycastResult> hits;
+    GraphicRaycast::Raycast({400, 300}, hits);
+    ASSERT_FALSE(hits.empty());
+    ASSERT_EQ(hits[0].gameObject->name(), "box");
+    c.change(s, box);
+    GraphicRaycast::Raycast(c.at, hits);
+    EXPECT_EQ(hits.empty() ? std::string("none") : hits[0].gameObject->name(), c.hit ? c.hit : "none");
+  }
+}
+
+TEST(PointerEvents, AWorldCanvasUnderAMovingModelIsHitWhereItIsNow) {
+  PointerScene s;
+  GameObject* camGo = GameObject::Create("Main Camera");
+  auto* cam = camGo->AddComponent<Camera>();
+  camGo->transform()->SetLocalPosition({0, 0, -10});
+  GameObject* model = GameObject::Create("model");  // a plain Transform
+  GameObject* plate = GameObject::Create("plate", true);
+  plate->transform()->SetParent(model->transform(), false);
+  auto* canvas = plate->AddComponent<Canvas>();
+  canvas->SetRenderMode(RenderMode::WorldSpace);
+  canvas->worldCamera = cam;
+  plate->rectTransform()->SetSizeDelta({2, 1});
+  GameObject* label = GameObject::Create("label", true);
+  label->transform()->SetParent(plate->transform(), false);
+  label->rectTransform()->SetSizeDelta({2, 1});
+  label->AddComponent<Image>();
+  s.te.Step();
+  Vector2 centre = cam->WorldToScreenPoint({0, 0, 0}).xy();
+  std::vector<RaycastResult> hits;
+  GraphicRaycast::Raycast(centre, hits);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].gameObject.get(), label);
+  EXPECT_NEAR(hits[0].distance, 10, 1e-3);
+  model->transform()->SetLocalPosition({5, 0, 0});  // moves no rect
+  GraphicRaycast::Raycast(centre, hits);
+  EXPECT_TRUE(hits.empty());
+  GraphicRaycast::Raycast(cam->WorldToScreenPoint({5, 0, 0}).xy(), hits);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_NEAR(hits[0].worldPosition.x, 5, 1e-3);
 }
 
 TEST(PointerEvents, TwoFingersPressAndReleaseTheirOwnButtons) {
