@@ -104,23 +104,8 @@ void Raycast_FlatTransformed(benchmark::State& state) {
   }
 }
 
-void Raycast_Nested(benchmark::State& state) {
-  Engine engine(std::make_unique<ManualClock>());
-  Screen3 screen;
-  engine.Step();
-  std::vector<RaycastResult> out;
-  Vector2 p{642, 361};
-  GraphicRaycast::Raycast(p, out);
-  long before = allocations.load();
-  for (auto _ : state) {
-    GraphicRaycast::Raycast(p, out);
-    benchmark::DoNotOptimize(out.size());
-  }
-  state.counters["allocs/raycast"] = static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
-  state.counters["hits"] = static_cast<double>(out.size());
-}
-
-void Raycast_NestedMoved(benchmark::State& state) {
+// Raycasts over Screen3; with `moveFirst` one target moves before each of them.
+void NestedRaycasts(benchmark::State& state, bool moveFirst) {
   Engine engine(std::make_unique<ManualClock>());
   Screen3 screen;
   engine.Step();
@@ -132,13 +117,18 @@ void Raycast_NestedMoved(benchmark::State& state) {
   long before = allocations.load();
   float step = 0;
   for (auto _ : state) {
-    step = step > 0 ? 0 : 1;
-    moving->SetAnchoredPosition({at.x + step, at.y});
+    if (moveFirst) {
+      step = step > 0 ? 0 : 1;
+      moving->SetAnchoredPosition({at.x + step, at.y});
+    }
     GraphicRaycast::Raycast(p, out);
     benchmark::DoNotOptimize(out.size());
   }
   state.counters["allocs/raycast"] = static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+  state.counters["hits"] = static_cast<double>(out.size());
 }
+void Raycast_Nested(benchmark::State& state) { NestedRaycasts(state, false); }
+void Raycast_NestedMoved(benchmark::State& state) { NestedRaycasts(state, true); }
 
 // 50 graphics that are not handlers, and an event system.
 void Frame(benchmark::State& state, bool moving) {

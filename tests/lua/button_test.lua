@@ -2,17 +2,7 @@
 -- click listener; a listener removed with RemoveAllListeners is not called.
 dofile(debug.getinfo(1, "S").source:match("^@(.*/)") .. "check.lua")
 
-GameObject("EventSystem"):AddComponent(EventSystem)
-local canvasObject = GameObject("Canvas", RectTransform)
-canvasObject:AddComponent(Canvas)
-local go = GameObject("OK", RectTransform)
-go.transform:SetParent(canvasObject.transform, false)
-local rt = go.transform
-rt.anchorMin = Vector2(0, 0)
-rt.anchorMax = Vector2(0, 0)
-rt.sizeDelta = Vector2(100, 100)
-rt.anchoredPosition = Vector2(50, 50)
-go:AddComponent(Image)
+local go = pressableRect("OK", Vector2(100, 100), Vector2(50, 50))
 local button = go:AddComponent(Button)
 check(button.interactable, "a new button is interactable")
 

@@ -27,3 +27,20 @@ function done()
   print("all checks passed")
   Application.Quit(0)
 end
+
+-- An event system, an overlay canvas and on it one image of `size` with its lower-left corner at
+-- the screen's, centred at `centre` (screen pixels): something injected input can press.
+function pressableRect(name, size, centre)
+  GameObject("EventSystem"):AddComponent(EventSystem)
+  local canvasObject = GameObject("Canvas", RectTransform)
+  canvasObject:AddComponent(Canvas)
+  local go = GameObject(name, RectTransform)
+  go.transform:SetParent(canvasObject.transform, false)
+  local rt = go.transform
+  rt.anchorMin = Vector2(0, 0)
+  rt.anchorMax = Vector2(0, 0)
+  rt.sizeDelta = size
+  rt.anchoredPosition = centre
+  go:AddComponent(Image)
+  return go
+end

@@ -2,17 +2,7 @@
 -- end-of-drag callbacks run, and scripts may settle a drag without pointer data.
 dofile(debug.getinfo(1, "S").source:match("^@(.*/)") .. "check.lua")
 
-GameObject("EventSystem"):AddComponent(EventSystem)
-local canvasObject = GameObject("Canvas", RectTransform)
-canvasObject:AddComponent(Canvas)
-local go = GameObject("list", RectTransform)
-go.transform:SetParent(canvasObject.transform, false)
-local rt = go.transform
-rt.anchorMin = Vector2(0, 0)
-rt.anchorMax = Vector2(0, 0)
-rt.sizeDelta = Vector2(200, 400)
-rt.anchoredPosition = Vector2(100, 200)
-go:AddComponent(Image)
+local go = pressableRect("list", Vector2(200, 400), Vector2(100, 200))
 local list = go:AddComponent(TScroller)
 local report = go:AddComponent(TScrollEvent)
 list:SetContentSize(1000)
