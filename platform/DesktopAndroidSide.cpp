@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 
@@ -15,6 +14,7 @@
 #include "engine/Log.h"
 #include "platform/NativeMessages.h"
 #include "platform/NetworkInterfaces.h"
+#include "platform/sim/SimulatedGooglePlayGames.h"
 #include "platform/sim/SimulatedStore.h"
 
 namespace redoubt {
@@ -249,8 +249,8 @@ void DesktopAndroidSide::AddMethods() {
   constant("isExistObb", false, R::Bool);
   constant("hasNotch", false, R::Bool);
 
-  // Google Play: the receivers named by "InitReceiver" get the answers. Login learns at once that
-  // Google Play Games is not here; billing goes to the simulated store, which answers later.
+  // Google Play: the receivers named by "InitReceiver" get the answers, which the simulated Google
+  // Play Games sign-in and the simulated store give later, from their threads.
   for (std::string_view cls : {kGooglePlay, kGooglePlayPay}) {
     Add(cls, "InitReceiver", R::Void, [this, cls, reader](auto args) -> JavaValue {
       Reader r = reader("InitReceiver", args, 2);
@@ -265,17 +265,21 @@ void DesktopAndroidSide::AddMethods() {
       return {};
     });
   };
-  silent(kGooglePlay, "LogOut");
   silent(kGooglePlay, "ShowAppReview");
   silent(kGooglePlay, "SetDebugAble");
+  using Games = sim::SimulatedGooglePlayGames;
   for (std::string_view method : {"Login", "LoginSilent"}) {
     Add(kGooglePlay, method, R::Void, [this, method, reader](auto args) -> JavaValue {
       reader(method, args, 0);
-      SenderTo(kGooglePlay)(
-          nlohmann::json{{"cmd", "login"}, {"code", -1}, {"msg", "Google Play Games is not available on this desktop"}}.dump());
+      Games::Current().SignIn(method == "LoginSilent", SenderTo(kGooglePlay));
       return {};
     });
   }
+  Add(kGooglePlay, "LogOut", R::Void, [reader](auto args) -> JavaValue {
+    reader("LogOut", args, 0);
+    Games::Current().SignOut();
+    return {};
+  });
   using Store = sim::SimulatedStore;
   auto billing = [this, reader](std::string_view method, size_t count, auto request) {
     Add(kGooglePlayPay, method, R::Void, [this, method, count, reader, request](auto args) -> JavaValue {

@@ -7,8 +7,8 @@
 // - OS version: the kernel's name and release (uname); free disk space: of the data folder;
 // - cache folder: "<data>/cache", created on demand; clipboard: the engine's;
 // - a movie "plays" for `movieSeconds` on a thread of its own, then calls its listener there;
-// - Google Play login answers through its receiver that the service is unavailable; billing goes to
-//   the simulated store (platform/sim/SimulatedStore.h), which answers through the receiver later;
+// - Google Play sign-in and billing go to the simulated services (platform/sim/SimulatedGooglePlayGames.h,
+//   platform/sim/SimulatedStore.h), which answer through the receivers later;
 // - what a desktop cannot do (install, share, jump to an app, intents, settings, restart) is logged
 //   and answered with nothing or false.
 // Unknown classes and methods, and arguments of the wrong kind, raise AndroidException.

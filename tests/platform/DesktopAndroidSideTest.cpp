@@ -16,6 +16,7 @@
 #include "platform/DesktopAndroidSide.h"
 #include "platform/NativeExtension.h"
 #include "platform/TovrimaSDK_GooglePlay.h"
+#include "platform/sim/SimulatedGooglePlayGames.h"
 #include "startup/HostSetup.h"
 #include "tests/testkit/TestKit.h"
 
@@ -180,17 +181,17 @@ TEST_F(DesktopAndroidSideTest, AMovieStillPlayingWhenTheSideGoesAwayNeverCallsBa
   EXPECT_FALSE(log.Contains(LogLevel::Info, "PlayMovieFinish"));
 }
 
-TEST_F(DesktopAndroidSideTest, LoginAnswersThroughItsReceiverAndBillingChecksItsArguments) {
+TEST_F(DesktopAndroidSideTest, SignInAnswersOnlyANamedReceiverAndBillingChecksItsArguments) {
   auto* play = TovrimaSDK_GooglePlay::instance();
   std::vector<std::string> answers;
   play->Login([&](std::string json) { answers.push_back(std::move(json)); });  // no receiver named yet: dropped
   play->Init();
   play->Login([&](std::string json) { answers.push_back(std::move(json)); });
+  sim::SimulatedGooglePlayGames::Current().Drain();
   EXPECT_TRUE(answers.empty()) << "answers arrive on the frame loop";
   test.Step();
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_NE(answers[0].find(R"("cmd":"login")"), std::string::npos);
-  EXPECT_NE(answers[0].find("not available"), std::string::npos);
 
   constexpr std::string_view kPay = "com.tovrima.tovrima_googleplay_pay.GooglePlayPayAPI";
   EXPECT_THROW(AndroidDevTools::CallJavaStatic(kPay, "QuerySkuDetails", {std::string("inapp"), std::string("gem")}),

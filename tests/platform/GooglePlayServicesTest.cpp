@@ -1,6 +1,6 @@
-// Google Play billing against the simulated store, through the desktop Android side: answers come
-// later from the store's thread to the receiver, reach the latest request's callback on the frame
-// loop, carry purchase tokens and amounts, fail on demand, and no token ever reaches the log.
+// Google Play sign-in and billing against their simulated services, through the desktop Android side:
+// answers come later from the services' threads to the receivers, reach the latest request's callback
+// on the frame loop, carry tokens (and amounts), fail on demand, and no token ever reaches the log.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +8,7 @@
 #include "engine/Log.h"
 #include "platform/DesktopAndroidSide.h"
 #include "platform/TovrimaSDK_GooglePlay.h"
+#include "platform/sim/SimulatedGooglePlayGames.h"
 #include "platform/sim/SimulatedStore.h"
 #include "startup/HostSetup.h"
 #include "tests/testkit/TestKit.h"
@@ -18,9 +19,9 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-class StoreTest : public ::testing::Test {
+class GooglePlayServicesTest : public ::testing::Test {
  protected:
-  StoreTest() {
+  GooglePlayServicesTest() {
     InstallHost();
     test.Step();
     DesktopAndroidSide::Options options;
@@ -31,7 +32,7 @@ class StoreTest : public ::testing::Test {
     pay->onUpdatePurchases = Into(updates);
     pay->onBillingServerDisconnect = Into(disconnects);
   }
-  ~StoreTest() override { AndroidSide::Install(previous); }
+  ~GooglePlayServicesTest() override { AndroidSide::Install(previous); }
 
   static std::function<void(std::string)> Into(Strings& out) {
     return [&out](std::string s) { out.push_back(std::move(s)); };
@@ -64,7 +65,7 @@ class StoreTest : public ::testing::Test {
   Strings updates, disconnects;
 };
 
-TEST_F(StoreTest, APurchaseCarriesItsTokenAndAmountAndIsOwnedUntilConsumed) {
+TEST_F(GooglePlayServicesTest, APurchaseCarriesItsTokenAndAmountAndIsOwnedUntilConsumed) {
   Connect();
   store.SetPrice("gems_100", {0.99, "USD"});
   store.SetPrice("gems_500", {4.1, "EUR"});
@@ -114,7 +115,7 @@ TEST_F(StoreTest, APurchaseCarriesItsTokenAndAmountAndIsOwnedUntilConsumed) {
   ExpectNoTokenLogged();
 }
 
-TEST_F(StoreTest, FailuresOnDemandAndADroppedConnection) {
+TEST_F(GooglePlayServicesTest, FailuresOnDemandAndADroppedConnection) {
   Strings early;
   pay->Buy("gems_100", Into(early));
   Answered();
@@ -166,7 +167,7 @@ TEST_F(StoreTest, FailuresOnDemandAndADroppedConnection) {
   ExpectNoTokenLogged();
 }
 
-TEST_F(StoreTest, ALaterRequestOfAKindGetsEveryAnswerOfThatKind) {
+TEST_F(GooglePlayServicesTest, ALaterRequestOfAKindGetsEveryAnswerOfThatKind) {
   Connect();
   Strings first, second;
   pay->Buy("gems_100", Into(first));
@@ -178,6 +179,58 @@ TEST_F(StoreTest, ALaterRequestOfAKindGetsEveryAnswerOfThatKind) {
   EXPECT_EQ(json::parse(second[1])["purchase"]["productId"], "gems_500");
   EXPECT_EQ(store.Requests(), (Strings{"ConnectBilling", "Buy gems_100", "Buy gems_500"}));
   ExpectNoTokenLogged();
+}
+
+TEST_F(GooglePlayServicesTest, SignInAnswersTheLatestLoginWithThePlayerAndATokenOrTheFailure) {
+  auto& games = sim::SimulatedGooglePlayGames::Current();
+  auto* play = TovrimaSDK_GooglePlay::instance();
+  play->Init();
+  Strings first, second;
+  play->LoginSilent(Into(first));
+  play->Login(Into(first));
+  play->Login(Into(second));
+  EXPECT_TRUE(second.empty()) << "the sign-in answers later";
+  games.Drain();
+  test.Step();
+  EXPECT_TRUE(first.empty());
+  ASSERT_EQ(second.size(), 3u);
+  EXPECT_EQ(json::parse(second[0])["code"], sim::kSignInRequired) << "silently only once signed in";
+  const json ok = json::parse(second[1]);
+  EXPECT_EQ(ok["cmd"], "login");
+  EXPECT_EQ(ok["code"], 0);
+  EXPECT_EQ(ok["id"], sim::GooglePlayer{}.id);
+  ASSERT_EQ(games.Tokens().size(), 2u);
+  EXPECT_EQ(ok["token"], games.Tokens()[0]);
+  EXPECT_NE(games.Tokens()[0], games.Tokens()[1]) << "a token per sign-in";
+
+  const std::pair<sim::SignInFailure, int> failures[] = {{sim::SignInFailure::UserCancel, sim::kSignInCanceled},
+                                                         {sim::SignInFailure::NetworkError, sim::kSignInNetworkError}};
+  for (const auto& [failure, code] : failures) {
+    Strings answer;
+    games.FailNext(failure);
+    play->Login(Into(answer));
+    games.Drain();
+    test.Step();
+    ASSERT_EQ(answer.size(), 1u);
+    EXPECT_EQ(json::parse(answer[0])["code"], code);
+    EXPECT_FALSE(json::parse(answer[0]).contains("token"));
+  }
+  Strings garbled, silent;
+  games.FailNext(sim::SignInFailure::Malformed);
+  play->Login(Into(garbled));
+  games.Drain();
+  test.Step();
+  EXPECT_TRUE(garbled.empty()) << "logged by its size and ignored";
+  EXPECT_EQ(log.Count(engine::LogLevel::Error, "TovrimaSDK_GooglePlay CallBack"), 1);
+
+  play->LogOut();
+  play->LoginSilent(Into(silent));
+  games.Drain();
+  test.Step();
+  EXPECT_FALSE(games.signedIn());
+  EXPECT_EQ(json::parse(silent.at(0))["code"], sim::kSignInRequired);
+  for (const auto& token : games.Tokens())
+    for (const auto& entry : log.Entries()) EXPECT_EQ(entry.text.find(token), std::string::npos) << entry.text;
 }
 
 }  // namespace
