@@ -13,6 +13,7 @@
 #include "engine/anim/SkeletonComponents.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/input/GraphicRaycast.h"
 #include "engine/ui/RectMask2D.h"
 #include "tests/engine/anim/SkeletonFixture.h"
 #include "tests/render/kit/RenderTestKit.h"
@@ -26,18 +27,7 @@ using rendertest::Near;
 
 constexpr Color32 kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kYellow{255, 255, 0, 255};
 
-// A picture with a frame, a gradient and a diagonal, so turns and flips show.
-std::shared_ptr<Texture2D> Pattern(int w, int h) {
-  auto t = Texture2D::Create(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      bool frame = x < 2 || y < 2 || x >= w - 2 || y >= h - 2;
-      bool diagonal = std::abs(x * h - y * w) < w + h;
-      auto r = static_cast<uint8_t>(255 * x / (w - 1)), g = static_cast<uint8_t>(255 * y / (h - 1));
-      t->SetPixel32(x, y, frame ? Color32{240, 240, 240, 255} : diagonal ? Color32{30, 30, 30, 255} : Color32{r, g, 180, 255});
-    }
-  return t;
-}
+using rendertest::Pattern;
 
 class CameraPass : public ::testing::Test {
  protected:
@@ -178,6 +168,24 @@ TEST_F(CameraPass, AMaskOnACameraCanvasClipsWhereTheCanvasIsDrawn) {
   EXPECT_TRUE(Near(shot->GetPixel32(120 + 23, 60), Color32{0, 0, 0, 255}));
   EXPECT_TRUE(Near(shot->GetPixel32(120 - 23, 60), Color32{0, 0, 0, 255}));
   EXPECT_TRUE(Near(shot->GetPixel32(120, 60 + 12), Color32{0, 0, 0, 255}));
+}
+
+TEST_F(CameraPass, PointersHitACameraCanvasWhereItIsDrawn) {
+  // A turned camera in the left half: raycasts through it meet the canvas on the pixels it covers.
+  Camera* camera = MakeCamera("Main Camera", {2, -1, -8}, {0, 0, 0, 1}, 0);
+  camera->transform()->SetLocalRotation(Quaternion::Euler(10, 25, 0));
+  camera->SetRect({0, 0, 0.5f, 1});
+  Canvas* canvas = MakeCanvas("camera canvas", RenderMode::ScreenSpaceCamera, camera);
+  Image* target = AddImage(canvas, {0, 0}, {25, 30}, {20, 16}, {1, 0, 0, 1});  // viewport pixels 15..35 × 22..38
+  auto shot = Screenshot();
+  EXPECT_TRUE(Near(shot->GetPixel32(25, 30), kRed));
+  EXPECT_TRUE(Near(shot->GetPixel32(25, 42), Color32{0, 0, 0, 255}));
+  std::vector<RaycastResult> hits;
+  GraphicRaycast::Raycast({25, 30}, hits);
+  ASSERT_FALSE(hits.empty());
+  EXPECT_EQ(hits.front().gameObject.get(), target->gameObject());
+  GraphicRaycast::Raycast({25, 42}, hits);
+  EXPECT_TRUE(hits.empty());
 }
 
 TEST_F(CameraPass, ViewportsClearOnlyTheirRectangleAndShiftTheirPicture) {

@@ -23,18 +23,7 @@ namespace {
 using namespace engine;
 using engine::render::Renderer;
 
-// A picture with something to see in every corner: a gradient, a dark frame and a diagonal.
-std::shared_ptr<Texture2D> Pattern(int w, int h) {
-  auto t = Texture2D::Create(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      bool frame = x < 3 || y < 3 || x >= w - 3 || y >= h - 3;
-      bool diagonal = std::abs(x * h - y * w) < w + h;
-      auto r = static_cast<uint8_t>(255 * x / (w - 1)), g = static_cast<uint8_t>(255 * y / (h - 1));
-      t->SetPixel32(x, y, frame ? Color32{20, 20, 60, 255} : diagonal ? Color32{255, 255, 255, 255} : Color32{r, g, 160, 255});
-    }
-  return t;
-}
+using rendertest::Pattern;
 
 class ScreenGolden : public ::testing::Test {
  protected:

@@ -21,6 +21,10 @@ engine::render::HeadlessContext& Context();
 // Two triangles covering (x, y)–(x + w, y + h) in target pixels, uv 0..1 over the quad (uv1 too).
 std::vector<engine::render::Vertex> Quad(float x, float y, float w, float h, engine::Color32 color = {255, 255, 255, 255});
 
+// A picture with something to see in every corner, so turns, flips and cuts show: a gradient (red
+// along x, green along y), a dark frame three pixels wide and a white diagonal from the bottom left.
+std::shared_ptr<engine::Texture2D> Pattern(int w, int h);
+
 // A w × h picture of one colour.
 std::shared_ptr<engine::Texture2D> Solid(int w, int h, engine::Color32 color);
 
