@@ -188,6 +188,21 @@ TEST_F(CameraPass, PointersHitACameraCanvasWhereItIsDrawn) {
   EXPECT_TRUE(hits.empty());
 }
 
+TEST_F(CameraPass, SpriteRenderersDrawWithTheirOwnOrSharedMaterial) {
+  Camera* camera = MakeCamera("Main Camera", {0, 0, -10}, {0, 0, 0, 1}, 0);
+  camera->orthographic = true;
+  camera->orthographicSize = 2;  // 30 px a unit
+  auto shared = std::make_shared<Material>("UI/TGUIGraphic");
+  SpriteRenderer* plain = MakeSprite("plain", {-1, 0, 0}, rendertest::Solid(4, 4, kRed), 4, 0);
+  SpriteRenderer* greyed = MakeSprite("greyed", {1, 0, 0}, rendertest::Solid(4, 4, kRed), 4, 0);
+  plain->SetSharedMaterial(shared);
+  greyed->SetSharedMaterial(shared);
+  greyed->material()->EnableKeyword("_GRAY");  // its own copy only
+  auto shot = Screenshot();
+  EXPECT_TRUE(Near(shot->GetPixel32(80 - 30, 60), kRed));
+  EXPECT_TRUE(Near(shot->GetPixel32(80 + 30, 60), Color32{76, 76, 76, 255}));  // red's luminance
+}
+
 TEST_F(CameraPass, ViewportsClearOnlyTheirRectangleAndShiftTheirPicture) {
   Camera* camera = MakeCamera("Main Camera", {0, 0, -10}, {0, 0, 1, 1}, 0);
   camera->orthographic = true;
