@@ -1,9 +1,11 @@
-// `redoubt classes`: every folder's class list, each class with its base and members.
+// `redoubt classes`: every folder's class list, each class with its base and members, then the
+// value types with their fields.
 #include <cstdio>
 #include <string>
 
 #include "app/Commands.h"
 #include "engine/ClassList.h"
+#include "engine/ValueTypes.h"
 #include "startup/BootScene.h"
 
 namespace app {
@@ -36,6 +38,13 @@ void AddClassesCommand(CLI::App& app, Action& run) {
           std::printf("\n");
         }
       }
+      std::printf("# values\n");
+      engine::AllValueTypes::ForEach([]<class V>() {
+        std::printf("value ");
+        Print(engine::ValueType<V>::kName);
+        std::printf("\n");
+        for (const auto& f : engine::ValueType<V>::kFields) std::printf("  %-26s %.*s\n", "field", static_cast<int>(f.name.size()), f.name.data());
+      });
       return 0;
     };
   });

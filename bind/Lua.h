@@ -24,6 +24,7 @@
 #include "engine/Bytes.h"
 #include "engine/ClassDecl.h"
 #include "engine/FrameTask.h"
+#include "engine/ValueTypes.h"
 #include "engine/Weak.h"
 
 namespace engine {
@@ -138,8 +139,8 @@ class Context {
       uint64New = LUA_NOREF;
   int bytesMeta = LUA_NOREF, taskMeta = LUA_NOREF, functionMeta = LUA_NOREF, objectEq = LUA_NOREF,
       makeObjectType = LUA_NOREF;
-  int vector2Meta = LUA_NOREF, vector3Meta = LUA_NOREF, vector4Meta = LUA_NOREF, quaternionMeta = LUA_NOREF,
-      colorMeta = LUA_NOREF, rectMeta = LUA_NOREF;
+  int preludeTable = LUA_NOREF;  // the prelude's helpers and value type metatables
+  std::vector<int> valueMetas;   // metatable refs by ValueTypeIndex<V>() (LUA_NOREF: not exported)
 
   std::unordered_map<const engine::ClassInfo*, ClassRecord> classes;
   // The record for a dynamic class: its own or that of the nearest registered base.

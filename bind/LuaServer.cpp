@@ -404,18 +404,15 @@ void InstallRuntime(lua_State* L, Context& c) {
   c.makeStaticNewIndex = take("MakeStaticNewIndex");
   c.int64New = take("Int64");
   c.uint64New = take("UInt64");
-  c.vector2Meta = take("Vector2");
-  c.vector3Meta = take("Vector3");
-  c.vector4Meta = take("Vector4");
-  c.quaternionMeta = take("Quaternion");
-  c.colorMeta = take("Color");
-  c.rectMeta = take("Rect");
+  lua_pushvalue(L, -1);
+  c.preludeTable = Ref(L);
   c.makeObjectType = take("MakeObjectType");
   lua_getfield(L, -1, "MakeEq");
   lua_pushcfunction(L, &IsNullFunction);
   lua_call(L, 1, 1);
   c.objectEq = Ref(L);
   lua_pop(L, 1);
+  engine::AllValueTypes::ForEach([&]<class V>() { ExportValueType<V>(L); });
 
   NewMetatable(L, {{"__gc", &BoxGc}, {"__index", &TaskIndex}});
   c.taskMeta = Ref(L);

@@ -247,6 +247,34 @@ R.__tostring = function(r) return "(x:" .. format("%.2f", r.x) .. ", y:" .. form
   format("%.2f", r.width) .. ", height:" .. format("%.2f", r.height) .. ")" end
 H.Rect = R
 
+-- A declared value type without methods here: its constructor takes the fields in order (missing
+-- ones take their defaults), == compares every field, tostring shows them.
+function H.PlainValueType(name, fields, defaults)
+  local mt
+  mt = valueType(name, {}, {}, {}, function(...)
+    local t = {}
+    for i = 1, #fields do
+      local v = select(i, ...)
+      if v == nil then v = defaults[i] end
+      t[fields[i]] = v
+    end
+    return t
+  end)
+  mt.__eq = function(a, b)
+    for i = 1, #fields do
+      local f = fields[i]
+      if a[f] ~= b[f] then return false end
+    end
+    return true
+  end
+  mt.__tostring = function(a)
+    local parts = {}
+    for i = 1, #fields do parts[i] = fmt1(a[fields[i]]) end
+    return "(" .. table.concat(parts, ", ") .. ")"
+  end
+  return mt
+end
+
 return H
 )LUA";
 

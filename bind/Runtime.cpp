@@ -1,5 +1,6 @@
 // The untyped core of the binding layer: the per-state context, pushing boxes, 64-bit integers,
 // protected calls and the error messages.
+#include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <new>
@@ -416,64 +417,40 @@ void PushFunctionHolder(lua_State* L, std::unique_ptr<FunctionHolderBase> holder
 // ---------------------------------------------------------------------------------------------------
 // Value types
 // ---------------------------------------------------------------------------------------------------
-using detail::FieldOf;
-using detail::NewValueTable;
-using detail::SetField;
+namespace detail {
+size_t NextValueTypeIndex() {
+  static std::atomic<size_t> next{0};
+  return next.fetch_add(1);
+}
 
-engine::Vector2 Value<engine::Vector2>::Get(lua_State* L, int i) { return {FieldOf(L, i, "x"), FieldOf(L, i, "y")}; }
-void Value<engine::Vector2>::Push(lua_State* L, const engine::Vector2& v) {
-  NewValueTable(L, Ctx(L).vector2Meta, 2);
-  SetField(L, "x", v.x);
-  SetField(L, "y", v.y);
+int ValueMeta(lua_State* L, size_t index, std::string_view name) {
+  const auto& metas = Ctx(L).valueMetas;
+  if (index < metas.size() && metas[index] != LUA_NOREF) return metas[index];
+  throw std::logic_error("value type " + std::string(name) + " is not exported to Lua");
 }
-engine::Vector3 Value<engine::Vector3>::Get(lua_State* L, int i) {
-  return {FieldOf(L, i, "x"), FieldOf(L, i, "y"), FieldOf(L, i, "z")};
+
+int MakeValueType(lua_State* L, std::string_view name, const std::string_view* fields, const float* defaults, size_t n) {
+  StackGuard guard(L);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, Ctx(L).preludeTable);
+  lua_pushlstring(L, name.data(), name.size());
+  lua_rawget(L, -2);
+  if (lua_isnil(L, -1)) {
+    lua_pop(L, 1);
+    lua_getfield(L, -1, "PlainValueType");
+    lua_pushlstring(L, name.data(), name.size());
+    lua_createtable(L, static_cast<int>(n), 0);
+    lua_createtable(L, static_cast<int>(n), 0);
+    for (size_t i = 0; i < n; ++i) {
+      lua_pushlstring(L, fields[i].data(), fields[i].size());
+      lua_rawseti(L, -3, static_cast<int>(i + 1));
+      lua_pushnumber(L, static_cast<lua_Number>(defaults[i]));
+      lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    lua_call(L, 3, 1);
+  }
+  lua_remove(L, -2);
+  return luaL_ref(L, LUA_REGISTRYINDEX);
 }
-void Value<engine::Vector3>::Push(lua_State* L, const engine::Vector3& v) {
-  NewValueTable(L, Ctx(L).vector3Meta, 3);
-  SetField(L, "x", v.x);
-  SetField(L, "y", v.y);
-  SetField(L, "z", v.z);
-}
-engine::Vector4 Value<engine::Vector4>::Get(lua_State* L, int i) {
-  return {FieldOf(L, i, "x"), FieldOf(L, i, "y"), FieldOf(L, i, "z"), FieldOf(L, i, "w")};
-}
-void Value<engine::Vector4>::Push(lua_State* L, const engine::Vector4& v) {
-  NewValueTable(L, Ctx(L).vector4Meta, 4);
-  SetField(L, "x", v.x);
-  SetField(L, "y", v.y);
-  SetField(L, "z", v.z);
-  SetField(L, "w", v.w);
-}
-engine::Quaternion Value<engine::Quaternion>::Get(lua_State* L, int i) {
-  return {FieldOf(L, i, "x"), FieldOf(L, i, "y"), FieldOf(L, i, "z"), FieldOf(L, i, "w", 1)};
-}
-void Value<engine::Quaternion>::Push(lua_State* L, const engine::Quaternion& v) {
-  NewValueTable(L, Ctx(L).quaternionMeta, 4);
-  SetField(L, "x", v.x);
-  SetField(L, "y", v.y);
-  SetField(L, "z", v.z);
-  SetField(L, "w", v.w);
-}
-engine::Color Value<engine::Color>::Get(lua_State* L, int i) {
-  return {FieldOf(L, i, "r"), FieldOf(L, i, "g"), FieldOf(L, i, "b"), FieldOf(L, i, "a", 1)};
-}
-void Value<engine::Color>::Push(lua_State* L, const engine::Color& v) {
-  NewValueTable(L, Ctx(L).colorMeta, 4);
-  SetField(L, "r", v.r);
-  SetField(L, "g", v.g);
-  SetField(L, "b", v.b);
-  SetField(L, "a", v.a);
-}
-engine::Rect Value<engine::Rect>::Get(lua_State* L, int i) {
-  return {FieldOf(L, i, "x"), FieldOf(L, i, "y"), FieldOf(L, i, "width"), FieldOf(L, i, "height")};
-}
-void Value<engine::Rect>::Push(lua_State* L, const engine::Rect& v) {
-  NewValueTable(L, Ctx(L).rectMeta, 4);
-  SetField(L, "x", v.x);
-  SetField(L, "y", v.y);
-  SetField(L, "width", v.width);
-  SetField(L, "height", v.height);
-}
+}  // namespace detail
 
 }  // namespace bind

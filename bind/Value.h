@@ -240,22 +240,55 @@ inline void NewValueTable(lua_State* L, int metaRef, int fields) {
 }
 }  // namespace detail
 
-#define REDOUBT_BIND_VALUE_TYPE(Type, meta, ...)                                  \
-  template <>                                                                       \
-  struct Value<engine::Type> {                                                      \
-    static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TTABLE; }   \
-    static engine::Type Get(lua_State* L, int i);                                   \
-    static void Push(lua_State* L, const engine::Type& v);                          \
-    static const char* Expected() { return #Type; }                                 \
-  };
+// Every declared value type (engine/ValueTypes.h): a table with its fields; a missing field (or one
+// that is not a number) takes the type's default. The type is exported by ExportValueType.
+namespace detail {
+size_t NextValueTypeIndex();
+template <class V>
+size_t ValueTypeIndex() {
+  static const size_t index = NextValueTypeIndex();
+  return index;
+}
+int ValueMeta(lua_State* L, size_t index, std::string_view name);  // raises when not exported
+// Makes (or finds in the prelude) the metatable and global of a value type; returns its reference.
+int MakeValueType(lua_State* L, std::string_view name, const std::string_view* fields, const float* defaults, size_t n);
+}  // namespace detail
 
-REDOUBT_BIND_VALUE_TYPE(Vector2, vector2Meta)
-REDOUBT_BIND_VALUE_TYPE(Vector3, vector3Meta)
-REDOUBT_BIND_VALUE_TYPE(Vector4, vector4Meta)
-REDOUBT_BIND_VALUE_TYPE(Quaternion, quaternionMeta)
-REDOUBT_BIND_VALUE_TYPE(Color, colorMeta)
-REDOUBT_BIND_VALUE_TYPE(Rect, rectMeta)
-#undef REDOUBT_BIND_VALUE_TYPE
+template <class V>
+struct Value<V, std::enable_if_t<engine::kIsValueType<V>>> {
+  static bool Is(lua_State* L, int i) { return lua_type(L, i) == LUA_TTABLE; }
+  static V Get(lua_State* L, int i) {
+    V v{};
+    for (const auto& f : engine::ValueType<V>::kFields) v.*(f.member) = detail::FieldOf(L, i, f.name.data(), v.*(f.member));
+    return v;
+  }
+  static void Push(lua_State* L, const V& v) {
+    constexpr auto& fields = engine::ValueType<V>::kFields;
+    int meta = detail::ValueMeta(L, detail::ValueTypeIndex<V>(), engine::ValueType<V>::kName);
+    detail::NewValueTable(L, meta, static_cast<int>(std::size(fields)));
+    for (const auto& f : fields) detail::SetField(L, f.name.data(), v.*(f.member));
+  }
+  static const char* Expected() { return engine::ValueType<V>::kName.data(); }
+};
+
+// Exports a value type: the prelude's (with its methods) when it has one by that name, else a plain
+// one from the declaration. Every state exports engine::AllValueTypes when it starts.
+template <class V>
+void ExportValueType(lua_State* L) {
+  using Decl = engine::ValueType<V>;
+  constexpr size_t n = std::size(Decl::kFields);
+  std::string_view names[n];
+  float defaults[n];
+  const V zero{};
+  for (size_t i = 0; i < n; ++i) {
+    names[i] = Decl::kFields[i].name;
+    defaults[i] = zero.*(Decl::kFields[i].member);
+  }
+  const size_t index = detail::ValueTypeIndex<V>();
+  auto& metas = Ctx(L).valueMetas;
+  if (metas.size() <= index) metas.resize(index + 1, LUA_NOREF);
+  if (metas[index] == LUA_NOREF) metas[index] = detail::MakeValueType(L, Decl::kName, names, defaults, n);
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Engine objects (weak userdata, one per object) and plain host classes (shared ownership)

@@ -95,7 +95,15 @@ std::vector<float> AuthoredValue::AsFloats(size_t minCount, size_t maxCount) con
   return out;
 }
 
+bool AuthoredValue::IsText() const { return J(json_).is_string(); }
+
 Color AuthoredValue::AsColor() const {
+  Color c;
+  authored::Read(*this, c);
+  return c;
+}
+
+Color AuthoredValue::AsHexColor() const {
   const Json& j = J(json_);
   if (j.is_string()) {
     const std::string& s = j.get_ref<const std::string&>();
@@ -109,10 +117,8 @@ Color AuthoredValue::AsColor() const {
       }
       if (ok) return {c[0], c[1], c[2], c[3]};
     }
-    Fail("expects a colour \"#rrggbb\" or \"#rrggbbaa\"");
   }
-  auto f = AsFloats(3, 4);
-  return {f[0], f[1], f[2], f.size() > 3 ? f[3] : 1.0f};
+  Fail("expects a colour \"#rrggbb\" or \"#rrggbbaa\"");
 }
 
 size_t AuthoredValue::size() const { return J(json_).is_array() ? J(json_).size() : 0; }

@@ -6,8 +6,9 @@
 // is converted to the member's C++ type and stored. Supported member types:
 //
 //   bool, integers (range-checked), reals, std::string, enums (as numbers)
-//   Vector2 [x, y], Vector3 [x, y(, z)], Vector4 [x, y, z, w], Rect [x, y, width, height]
-//   Quaternion [x, y, z, w] or Euler degrees [x, y, z]; Color [r, g, b(, a)] or "#rrggbb(aa)"
+//   value types (engine/ValueTypes.h): a list of their fields in declared order, e.g. Vector2 [x, y],
+//   Vector3 [x, y(, z)], Rect [x, y, width, height]; Quaternion also Euler degrees [x, y, z], Color
+//   also "#rrggbb(aa)"
 //   std::vector<E> (array), std::map<std::string, E> (object)
 //   plain declared classes (REDOUBT_PLAIN_CLASS with Declare) and shared_ptr to them (nested object)
 //   Weak<T> / T* to objects of the same template: {"ref": "<id>"}
@@ -38,6 +39,7 @@
 #include "engine/ClassDecl.h"
 #include "engine/GameObject.h"
 #include "engine/Math.h"
+#include "engine/ValueTypes.h"
 #include "engine/Weak.h"
 
 namespace engine {
@@ -87,8 +89,10 @@ class AuthoredValue {
   uint64_t AsUnsigned() const;
   double AsReal() const;
   std::string AsText() const;
+  bool IsText() const;
   std::vector<float> AsFloats(size_t minCount, size_t maxCount) const;
-  Color AsColor() const;
+  Color AsHexColor() const;  // "#rrggbb" or "#rrggbbaa"
+  Color AsColor() const;     // that, or the list [r, g, b(, a)]
   size_t size() const;  // of an array
   AuthoredValue At(size_t index) const;
   std::optional<AuthoredValue> Member(std::string_view key) const;
@@ -127,9 +131,7 @@ template <class E> struct IsWeak<Weak<E>> : std::true_type { using type = E; };
 template <class V>
 constexpr bool Authorable() {
   if constexpr (std::is_arithmetic_v<V> || std::is_enum_v<V> || std::is_same_v<V, std::string>) return true;
-  else if constexpr (std::is_same_v<V, Vector2> || std::is_same_v<V, Vector3> || std::is_same_v<V, Vector4> ||
-                     std::is_same_v<V, Quaternion> || std::is_same_v<V, Color> || std::is_same_v<V, Rect>)
-    return true;
+  else if constexpr (kIsValueType<V>) return true;
   else if constexpr (IsVector<V>::value) return Authorable<typename V::value_type>();
   else if constexpr (IsMap<V>::value) return Authorable<typename V::mapped_type>();
   else if constexpr (IsShared<V>::value)
@@ -142,6 +144,29 @@ constexpr bool Authorable() {
 
 template <class T>
 void ApplyAll(T* target, const AuthoredValue& values);
+
+// A value type from the list of its fields (defaults for the optional last ones).
+template <class V>
+void ReadValueType(const AuthoredValue& v, V& out) {
+  using Decl = ValueType<V>;
+  if constexpr (HasHexText<V>) {
+    if (v.IsText()) {
+      out = v.AsHexColor();
+      return;
+    }
+  }
+  constexpr size_t kCount = std::size(Decl::kFields);
+  const std::vector<float> f = v.AsFloats(Decl::kAuthoredMin, kCount);
+  if constexpr (HasShortList<V>) {
+    if (f.size() < kCount) {
+      out = Decl::FromShortList(f.data(), f.size());
+      return;
+    }
+  }
+  V value{};
+  for (size_t i = 0; i < f.size(); ++i) value.*(Decl::kFields[i].member) = f[i];
+  out = value;
+}
 
 template <class V>
 void Read(const AuthoredValue& v, V& out) {
@@ -163,23 +188,8 @@ void Read(const AuthoredValue& v, V& out) {
     out = static_cast<V>(raw);
   } else if constexpr (std::is_same_v<V, std::string>) {
     out = v.AsText();
-  } else if constexpr (std::is_same_v<V, Vector2>) {
-    auto f = v.AsFloats(2, 2);
-    out = {f[0], f[1]};
-  } else if constexpr (std::is_same_v<V, Vector3>) {
-    auto f = v.AsFloats(2, 3);
-    out = {f[0], f[1], f.size() > 2 ? f[2] : 0.0f};
-  } else if constexpr (std::is_same_v<V, Vector4>) {
-    auto f = v.AsFloats(4, 4);
-    out = {f[0], f[1], f[2], f[3]};
-  } else if constexpr (std::is_same_v<V, Quaternion>) {
-    auto f = v.AsFloats(3, 4);
-    out = f.size() == 3 ? Quaternion::Euler(f[0], f[1], f[2]) : Quaternion{f[0], f[1], f[2], f[3]};
-  } else if constexpr (std::is_same_v<V, Color>) {
-    out = v.AsColor();
-  } else if constexpr (std::is_same_v<V, Rect>) {
-    auto f = v.AsFloats(4, 4);
-    out = {f[0], f[1], f[2], f[3]};
+  } else if constexpr (kIsValueType<V>) {
+    ReadValueType(v, out);
   } else if constexpr (IsVector<V>::value) {
     if (!v.IsArray()) v.Fail("expects a list");
     V list;
@@ -359,14 +369,9 @@ void Write(AuthoredWriter& w, const V& v) {
   else if constexpr (std::is_floating_point_v<V>) w.Real(static_cast<double>(v));
   else if constexpr (std::is_enum_v<V>) Write(w, static_cast<std::underlying_type_t<V>>(v));
   else if constexpr (std::is_same_v<V, std::string>) w.Text(v);
-  else if constexpr (std::is_same_v<V, Vector2> || std::is_same_v<V, Vector3> || std::is_same_v<V, Vector4> ||
-                     std::is_same_v<V, Quaternion> || std::is_same_v<V, Rect> || std::is_same_v<V, Color>) {
+  else if constexpr (kIsValueType<V>) {
     w.BeginArray();
-    if constexpr (std::is_same_v<V, Vector2>) { w.Real(v.x); w.Real(v.y); }
-    else if constexpr (std::is_same_v<V, Vector3>) { w.Real(v.x); w.Real(v.y); w.Real(v.z); }
-    else if constexpr (std::is_same_v<V, Rect>) { w.Real(v.x); w.Real(v.y); w.Real(v.width); w.Real(v.height); }
-    else if constexpr (std::is_same_v<V, Color>) { w.Real(v.r); w.Real(v.g); w.Real(v.b); w.Real(v.a); }
-    else { w.Real(v.x); w.Real(v.y); w.Real(v.z); w.Real(v.w); }
+    for (const auto& field : ValueType<V>::kFields) w.Real(v.*(field.member));
     w.End();
   } else if constexpr (IsVector<V>::value) {
     w.BeginArray();

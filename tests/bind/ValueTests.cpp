@@ -1,7 +1,12 @@
 // One rule per kind of value across the border.
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
+#include <string>
 
+#include "bind/Value.h"
+#include "engine/AuthoredValues.h"
+#include "engine/ValueTypes.h"
 #include "tests/bind/BindTest.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -166,4 +171,116 @@ TEST_F(ValueTest, OverloadsByArgumentType) {
   EXPECT_EQ(probes::Probe::shared, 12);
   probes::Probe::shared = 11;
   EXPECT_NE(Fails("p:Kind(true)").find("test:1: no overload of 'Probe.Kind' takes (boolean)"), std::string::npos);
+}
+
+// A value type of this test only: its declaration is all that scripts and templates need.
+struct TestSpan {
+  float from = 0, to = 1;
+};
+template <>
+struct engine::ValueType<TestSpan> {
+  static constexpr std::string_view kName = "TestSpan";
+  static constexpr size_t kAuthoredMin = 1;
+  static constexpr ValueField<TestSpan> kFields[] = {{"from", &TestSpan::from}, {"to", &TestSpan::to}};
+};
+
+namespace {
+// Writes a value as a template would and reads it back.
+template <class V>
+V AuthoredRoundTrip(const V& value, std::string* text = nullptr) {
+  engine::AuthoredWriter w;
+  engine::authored::Write(w, value);
+  const auto json = nlohmann::json::parse(w.Dump());
+  if (text) *text = json.dump();
+  V back{};
+  engine::authored::Read(engine::AuthoredValue(&json, nullptr, "value"), back);
+  return back;
+}
+
+template <class V>
+bool SameFields(const V& a, const V& b) {
+  for (const auto& f : engine::ValueType<V>::kFields)
+    if (a.*(f.member) != b.*(f.member)) return false;
+  return true;
+}
+}  // namespace
+
+TEST_F(ValueTest, EveryDeclaredValueTypeCrossesToLuaAndTemplatesByItsFields) {
+  lua_State* L = lua->state();
+  engine::AllValueTypes::ForEach([&]<class V>() {
+    using Decl = engine::ValueType<V>;
+    const std::string name(Decl::kName);
+    SCOPED_TRACE(name);
+    V value{};
+    float next = 1.5f;
+    for (const auto& f : Decl::kFields) value.*(f.member) = next++;
+    bind::Value<V>::Push(L, value);
+    lua_setglobal(L, "v");
+    // The fields by name, the type's own metatable, and the constructor's defaults are the C++ ones.
+    std::string fields = "{";
+    for (const auto& f : Decl::kFields) fields += std::string(f.name) + " = v." + std::string(f.name) + ", ";
+    Ok("t = " + fields + "}; assert(getmetatable(v) == getmetatable(" + name + "()))");
+    lua_getglobal(L, "t");
+    EXPECT_TRUE(SameFields(bind::Value<V>::Get(L, -1), value));
+    lua_pop(L, 1);
+    Ok("d = " + name + "()");
+    lua_getglobal(L, "d");
+    EXPECT_TRUE(SameFields(bind::Value<V>::Get(L, -1), V{}));
+    lua_pop(L, 1);
+    // Templates: a list of the fields in declared order.
+    std::string text;
+    EXPECT_TRUE(SameFields(AuthoredRoundTrip(value, &text), value)) << text;
+    EXPECT_EQ(nlohmann::json::parse(text).size(), std::size(Decl::kFields));
+  });
+}
+
+TEST_F(ValueTest, AValueTypeNeedsOnlyItsDeclaration) {
+  lua_State* L = lua->state();
+  bind::ExportValueType<TestSpan>(L);
+  bind::Value<TestSpan>::Push(L, TestSpan{2, 3});
+  lua_setglobal(L, "span");
+  Ok(R"lua(
+    assert(span.from == 2 and span.to == 3 and tostring(span) == "(2.0, 3.0)")
+    assert(span == TestSpan(2, 3) and span ~= TestSpan(2) and TestSpan(2).to == 1 and TestSpan().from == 0)
+    copy = TestSpan(5)
+  )lua");
+  lua_getglobal(L, "copy");
+  TestSpan copy = bind::Value<TestSpan>::Get(L, -1);
+  lua_pop(L, 1);
+  EXPECT_EQ(copy.from, 5);
+  EXPECT_EQ(copy.to, 1);
+
+  // Authored: the optional last field takes its default; a wrong count names what is expected.
+  const auto shortList = nlohmann::json::parse("[4]");
+  TestSpan read{};
+  engine::authored::Read(engine::AuthoredValue(&shortList, nullptr, "span"), read);
+  EXPECT_EQ(read.from, 4);
+  EXPECT_EQ(read.to, 1);
+  EXPECT_TRUE(SameFields(AuthoredRoundTrip(TestSpan{7, 8}), TestSpan{7, 8}));
+  const auto tooLong = nlohmann::json::parse("[1, 2, 3]");
+  try {
+    engine::authored::Read(engine::AuthoredValue(&tooLong, nullptr, "span"), read);
+    ADD_FAILURE() << "a list of three numbers was read";
+  } catch (const engine::AuthoredError& e) {
+    EXPECT_NE(std::string(e.what()).find("expects a list of 1 to 2 numbers"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(ValueTest, ShortAuthoredFormsOfQuaternionsAndColours) {
+  const auto euler = nlohmann::json::parse("[0, 90, 0]");
+  engine::Quaternion q;
+  engine::authored::Read(engine::AuthoredValue(&euler, nullptr, "rotation"), q);
+  EXPECT_NEAR(q.y, std::sqrt(0.5f), 1e-6);
+  EXPECT_NEAR(q.w, std::sqrt(0.5f), 1e-6);
+  for (const char* form : {R"("#ff000080")", "[1, 0, 0, 0.5019608]"}) {
+    const auto json = nlohmann::json::parse(form);
+    engine::Color c;
+    engine::authored::Read(engine::AuthoredValue(&json, nullptr, "color"), c);
+    EXPECT_FLOAT_EQ(c.r, 1) << form;
+    EXPECT_NEAR(c.a, 128 / 255.0, 1e-6) << form;
+  }
+  const auto rgb = nlohmann::json::parse("[0, 1, 0]");
+  engine::Color c;
+  engine::authored::Read(engine::AuthoredValue(&rgb, nullptr, "color"), c);
+  EXPECT_EQ(c.a, 1);
 }
