@@ -29,14 +29,8 @@ constexpr Color32 kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255,
 
 using rendertest::Pattern;
 
-class CameraPass : public ::testing::Test {
+class CameraPass : public rendertest::FrameTest {
  protected:
-  CameraPass() : renderer(rendertest::Context()) {
-    Screen::SetSize(160, 120);
-    renderer.AttachTo(test.engine());
-  }
-  ~CameraPass() override { Screen::SetSize(0, 0); }
-
   Camera* MakeCamera(const char* name, Vector3 at, Color background, float depth) {
     GameObject* go = GameObject::Create(name);
     go->transform()->SetPosition(at);
@@ -77,15 +71,6 @@ class CameraPass : public ::testing::Test {
     sprite->sortingOrder = order;
     return sprite;
   }
-  std::shared_ptr<Texture2D> Screenshot() {
-    test.Step();
-    auto shot = Texture2D::Create(1, 1);
-    EXPECT_TRUE(renderer.ReadScreen(*shot));
-    return shot;
-  }
-
-  testkit::TestEngine test;
-  Renderer renderer;
 };
 
 TEST_F(CameraPass, ViewportsWorldCanvasesCameraCanvasesSpritesAndOverlays) {

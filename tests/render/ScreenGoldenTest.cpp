@@ -25,14 +25,9 @@ using engine::render::Renderer;
 
 using rendertest::Pattern;
 
-class ScreenGolden : public ::testing::Test {
+class ScreenGolden : public rendertest::FrameTest {
  protected:
-  ScreenGolden() : renderer(rendertest::Context()) {
-    Screen::SetSize(160, 120);
-    renderer.AttachTo(test.engine());
-    GameObject::Create("Main Camera")->AddComponent<Camera>()->backgroundColor = {0.1f, 0.1f, 0.12f, 1};
-  }
-  ~ScreenGolden() override { Screen::SetSize(0, 0); }
+  ScreenGolden() { GameObject::Create("Main Camera")->AddComponent<Camera>()->backgroundColor = {0.1f, 0.1f, 0.12f, 1}; }
 
   GameObject* Child(GameObject* parent, const char* name, Vector2 pos, Vector2 size) {
     GameObject* go = GameObject::Create(name, true);
@@ -41,15 +36,6 @@ class ScreenGolden : public ::testing::Test {
     go->rectTransform()->SetAnchoredPosition(pos);
     return go;
   }
-  std::shared_ptr<Texture2D> Screenshot() {
-    test.Step();
-    auto shot = Texture2D::Create(1, 1);
-    EXPECT_TRUE(renderer.ReadScreen(*shot));
-    return shot;
-  }
-
-  testkit::TestEngine test;
-  Renderer renderer;
 };
 
 TEST_F(ScreenGolden, ImagesSlicedImagesGreyAndNestedCanvases) {

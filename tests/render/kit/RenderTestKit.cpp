@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "engine/Application.h"
 #include "tests/testkit/TestKit.h"
 
 namespace rendertest {
@@ -25,6 +26,20 @@ std::vector<engine::render::Vertex> Quad(float x, float y, float w, float h, Col
   engine::render::Vertex a{x, y, 0, color, 0, 0, 0, 0}, b{x + w, y, 0, color, 1, 0, 1, 0};
   engine::render::Vertex c{x + w, y + h, 0, color, 1, 1, 1, 1}, d{x, y + h, 0, color, 0, 1, 0, 1};
   return {a, b, c, a, c, d};
+}
+
+FrameTest::FrameTest() : renderer(Context()) {
+  engine::Screen::SetSize(160, 120);
+  renderer.AttachTo(test.engine());
+}
+
+FrameTest::~FrameTest() { engine::Screen::SetSize(0, 0); }
+
+std::shared_ptr<Texture2D> FrameTest::Screenshot() {
+  test.Step();
+  auto shot = Texture2D::Create(1, 1);
+  EXPECT_TRUE(renderer.ReadScreen(*shot));
+  return shot;
 }
 
 std::shared_ptr<Texture2D> Pattern(int w, int h) {

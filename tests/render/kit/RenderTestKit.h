@@ -12,11 +12,24 @@
 #include "engine/Texture2D.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/Renderer.h"
+#include "tests/testkit/TestKit.h"
 
 namespace rendertest {
 
 // The process's headless context (EGL contexts are costly to make; tests share one).
 engine::render::HeadlessContext& Context();
+
+// A test that renders an engine's frames: a test engine with the renderer attached, on a 160 × 120
+// screen; Screenshot() runs one frame and reads the screen back.
+class FrameTest : public ::testing::Test {
+ protected:
+  FrameTest();
+  ~FrameTest() override;
+  std::shared_ptr<engine::Texture2D> Screenshot();
+
+  testkit::TestEngine test;
+  engine::render::Renderer renderer;
+};
 
 // Two triangles covering (x, y)–(x + w, y + h) in target pixels, uv 0..1 over the quad (uv1 too).
 std::vector<engine::render::Vertex> Quad(float x, float y, float w, float h, engine::Color32 color = {255, 255, 255, 255});
