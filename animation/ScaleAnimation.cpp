@@ -1,13 +1,12 @@
 #include "animation/ScaleAnimation.h"
 
-#include "engine/GameObject.h"
 #include "engine/Transform.h"
 
 namespace redoubt {
 
 void ScaleAnimation::TweenPlayIntervarl(float value) {
   tv3 = from * (1 - value) + to * value;
-  gameObject()->transform()->SetLocalScale(tv3);
+  transform()->SetLocalScale(tv3);
 }
 
 }  // namespace redoubt

@@ -1,8 +1,31 @@
 #include "animation/TTweenAnimation.h"
 
+#include "animation/TrunkAnimationClock.h"
 #include "engine/Application.h"
 
 namespace redoubt {
+namespace {
+
+// Never changed: tweens that keep the default evaluate it until their curve is asked for.
+const engine::AnimationCurve& SharedDefault() {
+  static const engine::AnimationCurve curve = engine::AnimationCurve::DefaultTween();
+  return curve;
+}
+
+}  // namespace
+
+TTweenAnimation::TTweenAnimation() : evaluated_(&SharedDefault()) {}
+
+const std::shared_ptr<engine::AnimationCurve>& TTweenAnimation::animationCurve() {
+  if (usesDefault_) SetAnimationCurve(std::make_shared<engine::AnimationCurve>(SharedDefault()));
+  return curve_;
+}
+
+void TTweenAnimation::SetAnimationCurve(std::shared_ptr<engine::AnimationCurve> curve) {
+  curve_ = std::move(curve);
+  evaluated_ = curve_.get();
+  usesDefault_ = false;
+}
 
 void TTweenAnimation::TweenLoadFrame() {
   fps = 1;
@@ -26,16 +49,20 @@ void TTweenAnimation::Play(float frame) {
   }
 }
 
-void TTweenAnimation::PlayIntervarl() {
-  // With no duration the movement is a jump to the end value of the direction.
-  if (mClock) {
-    if (fframe < delay) return;
-    TweenPlayIntervarl(Curve(duration > 0 ? (fframe - delay) / duration : 1.0f));
-  } else {
-    if (length_ - fframe < delay) return;
-    TweenPlayIntervarl(Curve(duration > 0 ? fframe / duration : 0.0f));
-  }
+// Inlined into the per-frame path as well.
+[[gnu::always_inline]] inline void TTweenAnimation::Show() {
+  // Forward: nothing during the delay, then curve((fframe − delay) / duration). Backward: nothing
+  // while length − fframe is within the delay, then curve(fframe / duration). Written as selects
+  // rather than branches: neighbouring tweens run in different directions, which a branch would
+  // guess wrong half the time. With no duration the movement is a jump to the direction's end.
+  float waited = mClock ? fframe : length_ - fframe;
+  if (waited < delay) return;
+  float from = mClock ? delay : 0.0f;
+  float t = duration > 0 ? (fframe - from) / duration : (mClock ? 1.0f : 0.0f);
+  TweenPlayIntervarl(Curve(t));
 }
+
+void TTweenAnimation::PlayIntervarl() { Show(); }
 
 void TTweenAnimation::Finish(float at) {
   fframe = at;
@@ -44,11 +71,15 @@ void TTweenAnimation::Finish(float at) {
   Notify(finishedCallBack);
 }
 
+void TTweenAnimation::Update() {
+  if (float step; AdvanceClock(step)) Advance(step);
+}
+
 void TTweenAnimation::Advance(float deltaTime) {
   if (!isPlaying) return;
   if (fframe > 0 && fframe < length_ && !intervalCallBack) [[likely]] {
     // Between the ends with nothing to call: the value, then the clock moves on.
-    PlayIntervarl();
+    Show();
     fframe += (mClock ? fps : -fps) * deltaTime;
     return;
   }
@@ -93,7 +124,7 @@ void TTweenAnimation::OnEnable() {
 
 void TTweenAnimation::OnDestroy() {
   FrameAnimation::OnDestroy();
-  animationCurve.reset();
+  SetAnimationCurve(nullptr);
 }
 
 }  // namespace redoubt

@@ -26,15 +26,18 @@ class TTweenAnimation : public FrameAnimation {
     d.template overloads<static_cast<void (Frames::*)()>(&Frames::Stop), static_cast<void (Frames::*)(float)>(&Frames::Stop)>("Stop");
     d.template method<&Self::OnEnable>("OnEnable");
     d.template method<&Self::OnDestroy>("OnDestroy");
-    d.template field<&Self::animationCurve>("animationCurve");
+    d.template property<&Self::animationCurve, &Self::SetAnimationCurve>("animationCurve");
     d.template field<&Self::delay>("delay");
     d.template field<&Self::duration>("duration");
     d.template field<&Self::tweenType>("tweenType");
     d.template field<&Self::startValue>("startValue");
   }
 
-  std::shared_ptr<engine::AnimationCurve> animationCurve =
-      std::make_shared<engine::AnimationCurve>(engine::AnimationCurve::DefaultTween());
+  // The tween's own curve (null: linear). Every tween starts with the default curve; until its
+  // curve is first asked for or set, it evaluates one default shared by all tweens, so a thousand
+  // playing tweens that keep the default read one curve rather than a thousand.
+  const std::shared_ptr<engine::AnimationCurve>& animationCurve();
+  void SetAnimationCurve(std::shared_ptr<engine::AnimationCurve> curve);
   float delay = 0;
   float duration = 1;
   TweenPlayType tweenType = TweenPlayType::Normal;
@@ -42,15 +45,15 @@ class TTweenAnimation : public FrameAnimation {
   bool mClock = true;      // running direction of this play
   bool isPingPong = false; // turned once in this play
 
+  TTweenAnimation();
+
   using FrameAnimation::Play;
   using FrameAnimation::Stop;
   void Play(float frame) override;
   void PlayIntervarl() final;
   void OnUpdate(float deltaTime) final { Advance(deltaTime); }
   // The clock and the tween in one call (no per-frame virtual chain below the engine's).
-  void Update() final {
-    if (float step; AdvanceClock(step)) Advance(step);
-  }
+  void Update() final;
   void OnEnable() override;
   void OnDestroy() override;
 
@@ -58,10 +61,14 @@ class TTweenAnimation : public FrameAnimation {
   // Applies the blend value (unclamped: curves may overshoot).
   virtual void TweenPlayIntervarl(float /*value*/) {}
 
-  float Curve(float t) const { return animationCurve ? animationCurve->Evaluate(t) : t; }
+  float Curve(float t) const { return evaluated_ ? evaluated_->Evaluate(t) : t; }
 
  private:
   void Advance(float deltaTime);
+  void Show();  // PlayIntervarl's work
+  std::shared_ptr<engine::AnimationCurve> curve_;
+  const engine::AnimationCurve* evaluated_;  // curve_, or the shared default while usesDefault_
+  bool usesDefault_ = true;
   // Ends the play showing the end value of the current direction.
   void Finish(float at);
 };

@@ -1,5 +1,7 @@
 #include "animation/TrunkAnimation.h"
 
+#include "animation/TrunkAnimationClock.h"
+
 #include <algorithm>
 
 #include "animation/AnimationTool.h"
@@ -50,22 +52,6 @@ float TrunkAnimation::FrameStep() const {
   }
   if (isReceiveTimeScale) step *= AnimationTool::timeScale;
   return static_cast<float>(step);
-}
-
-bool TrunkAnimation::AdvanceClock(float& step) {
-  if (isReceivePause && AnimationTool::isPaused) return false;
-  if (!time_) [[unlikely]]
-    time_ = &engine::Engine::Current().time();
-  double s;
-  if (AnimationTool::isRealTime) [[likely]]
-    s = unScaleTimeScale ? time_->unscaledDeltaTime : time_->deltaTime;
-  else
-    s = AnimationTool::isFixedUnRealTime ? std::min(static_cast<double>(gap), time_->deltaTime) : gap;
-  if (isReceiveTimeScale) s *= AnimationTool::timeScale;
-  step = static_cast<float>(s);
-  if (waits_) [[unlikely]]
-    for (float& remaining : waits_->remaining) remaining -= step;
-  return true;
 }
 
 void TrunkAnimation::Update() {

@@ -94,8 +94,9 @@ class TrunkAnimation : public engine::Component {
 
  protected:
   // The clock's part of a frame: false while the global pause holds this component; otherwise the
-  // step, after the wait timers have lost it. Update is this, then OnUpdate(step).
-  bool AdvanceClock(float& step);
+  // step, after the wait timers have lost it. Update is this, then OnUpdate(step). Defined in
+  // animation/TrunkAnimationClock.h, so per-frame callers inline it.
+  inline bool AdvanceClock(float& step);
 
  private:
   struct WaitGuard;

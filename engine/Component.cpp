@@ -11,7 +11,6 @@ Component::~Component() {
   for (auto& task : tasks_) task.Stop();
 }
 
-Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
 
 bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_ && gameObject_->activeInHierarchy(); }
 

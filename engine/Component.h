@@ -41,7 +41,7 @@ class Component : public Object {
   ~Component() override;
 
   GameObject* gameObject() const { return gameObject_; }
-  Transform* transform() const;
+  Transform* transform() const { return transform_; }  // its object's, fixed for the object's life
   bool enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
   bool isActiveAndEnabled() const;
@@ -78,6 +78,7 @@ class Component : public Object {
   void Deactivate();
 
   GameObject* gameObject_ = nullptr;
+  Transform* transform_ = nullptr;  // the object's transform, kept here so per-frame writes skip a hop
   std::vector<TaskHandle> tasks_;
   int updateSlot_ = -1;
   int lateUpdateSlot_ = -1;

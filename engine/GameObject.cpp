@@ -16,6 +16,7 @@ GameObject::GameObject(std::string name, bool rect) : Object(std::move(name)) {
   std::unique_ptr<Transform> t = rect ? std::make_unique<RectTransform>() : std::make_unique<Transform>();
   transform_ = t.get();
   transform_->gameObject_ = this;
+  transform_->transform_ = transform_;
   components_.push_back(std::move(t));
 }
 
@@ -95,6 +96,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> component) {
   Component* c = component.get();
   c->gameObject_ = this;
   ++componentChanges_;
+  c->transform_ = transform_;
   components_.push_back(std::move(component));
   if (activeInHierarchy_) {
     Weak<Component> alive(c);

@@ -21,6 +21,7 @@ namespace engine {
 class RectTransform : public Transform {
   REDOUBT_CLASS(RectTransform, Transform)
  public:
+  RectTransform() { notifiesLocalChanges_ = true; }
   template <class D>
   static void Declare(D& d) {
     d.template property<&Self::anchorMin, &Self::SetAnchorMin>("anchorMin");

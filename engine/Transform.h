@@ -107,7 +107,8 @@ class Transform : public Component {
  protected:
   // Hook for RectTransform: the parent's rect may have changed.
   virtual void OnParentRectChanged() {}
-  // Hook for RectTransform: placement, order or parent changed (the UI redraws).
+  // Hook for RectTransform: placement, order or parent changed (the UI redraws). Called only on
+  // transforms whose class sets notifiesLocalChanges_.
   virtual void OnLocalChanged() {}
 
  private:
@@ -117,20 +118,22 @@ class Transform : public Component {
   std::vector<Transform*>& SiblingList() const;
   void Changed() {
     changedAt_ = ++changeClock_;
-    OnLocalChanged();
+    if (notifiesLocalChanges_) OnLocalChanged();  // a plain transform (most of the scene) skips the call
   }
+  static inline uint64_t changeClock_ = 1;
+
+  // A placement change writes these together (one cache line for most objects).
+  Vector3 localPosition_;
+  Quaternion localRotation_;
+  Vector3 localScale_ = Vector3::one();
+  bool notifiesLocalChanges_ = false;  // set by the subclasses that override OnLocalChanged
+  bool forcedChanged_ = false;
   uint64_t changedAt_ = 1;  // the change clock at this transform's last change
   uint64_t seenAt_ = 0;     // the change clock when hasChanged was last cleared
   // localToWorldMatrix as of the change clock `worldAt_` (0: never computed): still right while
   // neither this transform nor an ancestor changed since, which costs one load per level to see.
   mutable uint64_t worldAt_ = 0;
   mutable Matrix4x4 world_;
-  bool forcedChanged_ = false;
-  static inline uint64_t changeClock_ = 1;
-
-  Vector3 localPosition_;
-  Quaternion localRotation_;
-  Vector3 localScale_ = Vector3::one();
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
 };

@@ -107,10 +107,11 @@ class AnimationCurve {
   static size_t Insert(std::vector<Keyframe>& keys, const Keyframe& key);
   size_t FindSegment(float time) const;  // the segment whose [start, end) holds a time inside the keys
 
-  std::vector<Keyframe> keys_;
-  std::vector<Segment> segments_;
+  // What Evaluate reads comes first.
   mutable Segment last_;  // the segment evaluated last (empty: its start and end are equal)
   float firstTime_ = kNoKeys, firstValue_ = 0, lastTime_ = kNoKeys, lastValue_ = 0;
+  std::vector<Keyframe> keys_;
+  std::vector<Segment> segments_;
   // Every time is "before the keys" of a curve without keys.
   static constexpr float kNoKeys = std::numeric_limits<float>::infinity();
 };

@@ -109,7 +109,7 @@ TEST_F(CurveManagerTest, NamedCurvesAndTweenCurvesAreAuthoredAndRoundTrip) {
     ASSERT_EQ(curves[0].curve->length(), 2);  // keys in time order
     for (float t : {0.25f, 0.5f, 0.75f}) EXPECT_NEAR(curves[0].curve->Evaluate(t), 1.7f * t - 0.7f * t * t, 1e-5f);
     EXPECT_FLOAT_EQ(curves[1].curve->Evaluate(0.5f), 2);
-    const auto& tweenCurve = fx->GetComponent<ScaleAnimation>()->animationCurve;
+    const auto& tweenCurve = fx->GetComponent<ScaleAnimation>()->animationCurve();
     EXPECT_FLOAT_EQ(tweenCurve->Evaluate(0.5f), 1);
     EXPECT_FLOAT_EQ(tweenCurve->Evaluate(1), 0);
     tpl = engine::ObjectTemplate::Capture(*fx, &error);  // the copy, captured again, gives the same

@@ -30,10 +30,10 @@ TEST_F(TweenComponentsTest, ValuesAreClampedRotationsAreNot) {
   auto* value = Make<ValueAnimation>();
   value->from = 10;
   value->to = 20;
-  value->animationCurve = Overshoot();
+  value->SetAnimationCurve(Overshoot());
   auto* rotate = Make<RotateAnimation>();
   rotate->to = {0, 0, 100};
-  rotate->animationCurve = Overshoot();
+  rotate->SetAnimationCurve(Overshoot());
   value->TweenPlayIntervarl(value->Curve(0.5f));
   rotate->TweenPlayIntervarl(rotate->Curve(0.5f));
   EXPECT_FLOAT_EQ(value->cur, 20);

@@ -191,7 +191,7 @@ TEST_F(TweenTest, ScaleFollowsTheCurveUnclamped) {
   curve->AddKey(0, 0, 0, 0);
   curve->AddKey(0.5f, 1.5f, 0, 0);  // overshoots
   curve->AddKey(1, 1, 0, 0);
-  scale->animationCurve = curve;
+  scale->SetAnimationCurve(curve);
   scale->from = {1, 1, 1};
   scale->to = {3, 2, 1};
   scale->Play(0);
