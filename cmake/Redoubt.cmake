@@ -16,10 +16,31 @@ if(REDOUBT_SANITIZE)
   add_link_options(-fsanitize=${REDOUBT_SANITIZE})
 endif()
 
+# Unity builds (the sanitizer presets use them to cut build time) paste a batch of sources into one
+# translation unit. A source that sees the socket headers stays on its own: POSIX's global bind()
+# and our bind namespace cannot share a translation unit. Test fixtures in anonymous namespaces are
+# fine in a batch, so that warning is off there.
+if(CMAKE_UNITY_BUILD)
+  list(APPEND REDOUBT_WARNINGS -Wno-subobject-linkage)
+endif()
+function(redoubt_keep_socket_sources_apart)
+  if(NOT CMAKE_UNITY_BUILD)
+    return()
+  endif()
+  foreach(source ${ARGN})
+    file(STRINGS ${source} socket_includes
+         REGEX "#include [<\"](sys/socket|netdb|arpa/inet|netinet/|curl/curl|.*ConnectionTestPeers)")
+    if(socket_includes)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # redoubt_library(NAME SOURCES... DEPS ...): a static library of one top folder.
 function(redoubt_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  redoubt_keep_socket_sources_apart(${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${REDOUBT_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
@@ -29,6 +50,7 @@ endfunction()
 function(redoubt_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  redoubt_keep_socket_sources_apart(${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${REDOUBT_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} redoubt_testkit GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60

@@ -15,6 +15,7 @@
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/Texture2D.h"
+#include "engine/Utf.h"
 #include "engine/WorkerPool.h"
 
 namespace engine {
@@ -84,11 +85,6 @@ namespace {
 
 constexpr int kMaxReferenceDepth = 16;
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 bool SetError(std::string* error, std::string text) {
   if (error) *error = std::move(text);
@@ -101,7 +97,7 @@ struct NameHash {
   using is_transparent = void;
   size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
-struct Registry {
+struct BundleRegistry {
   struct Slot {
     uint64_t order = 0;
     std::weak_ptr<AssetBundle> bundle;
@@ -111,13 +107,13 @@ struct Registry {
   uint64_t opened = 0;
 };
 // Never destroyed: bundles held by other static objects still unregister at exit.
-Registry& Bundles() {
-  static Registry* registry = new Registry();
+BundleRegistry& Bundles() {
+  static BundleRegistry* registry = new BundleRegistry();
   return *registry;
 }
 
 std::shared_ptr<AssetBundle> FindOpen(std::string_view name) {
-  Registry& r = Bundles();
+  BundleRegistry& r = Bundles();
   std::lock_guard lock(r.mutex);
   auto it = r.open.find(name);
   if (it == r.open.end()) return nullptr;
@@ -127,7 +123,7 @@ std::shared_ptr<AssetBundle> FindOpen(std::string_view name) {
 
 // Forgets `name` when its slot holds `bundle` or a bundle that is gone (null: only the latter).
 void Unregister(std::string_view name, const AssetBundle* bundle) {
-  Registry& r = Bundles();
+  BundleRegistry& r = Bundles();
   std::lock_guard lock(r.mutex);
   auto it = r.open.find(name);
   if (it == r.open.end()) return;
@@ -136,7 +132,7 @@ void Unregister(std::string_view name, const AssetBundle* bundle) {
 }
 
 void Index(AssetBundle::Data& data) {
-  for (size_t i = 0; i < data.toc.entries.size(); ++i) data.byName[Lower(data.toc.entries[i].name)].push_back(i);
+  for (size_t i = 0; i < data.toc.entries.size(); ++i) data.byName[AsciiLower(data.toc.entries[i].name)].push_back(i);
 }
 
 std::shared_ptr<const AssetBundle::Data> ParseImage(Bytes image, std::string* error) {
@@ -193,7 +189,7 @@ AssetBundle::~AssetBundle() {
 std::shared_ptr<AssetBundle> AssetBundle::Open(std::shared_ptr<const Data> data, std::string* error) {
   InstallScenes();
   auto bundle = std::make_shared<AssetBundle>(std::move(data));
-  Registry& r = Bundles();
+  BundleRegistry& r = Bundles();
   std::lock_guard lock(r.mutex);
   auto [it, added] = r.open.try_emplace(bundle->bundleName());
   if (!added)
@@ -267,7 +263,7 @@ bool AssetBundleCreateRequest::Poll() {
 std::vector<std::shared_ptr<AssetBundle>> AssetBundle::GetAllLoadedAssetBundles() {
   std::vector<std::pair<uint64_t, std::shared_ptr<AssetBundle>>> open;
   {
-    Registry& r = Bundles();
+    BundleRegistry& r = Bundles();
     std::lock_guard lock(r.mutex);
     for (auto& [name, slot] : r.open)
       if (auto b = slot.bundle.lock(); b && b->isLoaded()) open.emplace_back(slot.order, std::move(b));
@@ -321,7 +317,7 @@ std::vector<std::string> AssetBundle::GetAllScenePaths() const {
 bool AssetBundle::isStreamedSceneAssetBundle() const { return !GetAllScenePaths().empty(); }
 
 bool AssetBundle::Contains(const std::string& name) const {
-  auto it = data_->byName.find(Lower(name));
+  auto it = data_->byName.find(AsciiLower(name));
   if (it == data_->byName.end()) return false;
   for (size_t i : it->second)
     if (data_->toc.entries[i].kind != AssetKind::Scene) return true;
@@ -329,7 +325,7 @@ bool AssetBundle::Contains(const std::string& name) const {
 }
 
 const BundleEntry* AssetBundle::FindEntry(std::string_view name, const ClassInfo& type, size_t* index) const {
-  auto it = data_->byName.find(Lower(name));
+  auto it = data_->byName.find(AsciiLower(name));
   if (it == data_->byName.end()) return nullptr;
   const BundleEntry* best = nullptr;
   for (size_t i : it->second) {

@@ -9,6 +9,7 @@
 #include "engine/SerializedAsset.h"
 #include "engine/Sprite.h"
 #include "engine/SpriteAtlas.h"
+#include "engine/Utf.h"
 #include "engine/anim/SkeletonData.h"
 #include "engine/TextAsset.h"
 #include "engine/Texture2D.h"
@@ -36,11 +37,6 @@ constexpr Extension kExtensions[] = {
     {".ogg", AssetKind::AudioClip},   {".wav", AssetKind::AudioClip},
 };
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 std::string_view ExtensionOf(std::string_view fileName) {
   auto slash = fileName.find_last_of('/');
@@ -254,7 +250,7 @@ std::string_view ToString(AssetKind kind) {
 bool IsValidKind(uint8_t raw) { return raw >= 1 && raw <= 13; }
 
 std::optional<AssetKind> AssetKindForFile(std::string_view fileName) {
-  std::string ext = Lower(ExtensionOf(fileName));
+  std::string ext = AsciiLower(ExtensionOf(fileName));
   for (auto& e : kExtensions)
     if (e.ext == ext) return e.kind;
   return std::nullopt;

@@ -22,7 +22,7 @@ namespace engine {
 namespace {
 
 using Value = std::variant<int, float, std::string>;
-using Json = nlohmann::json;
+using PrefsJson = nlohmann::json;
 
 struct Store {
   std::optional<std::map<std::string, Value>> values;  // none until read
@@ -54,7 +54,7 @@ struct Store {
     dirty = false;
     std::ifstream in(file, std::ios::binary);
     if (!in) return;
-    Json doc = Json::parse(in, nullptr, false);
+    PrefsJson doc = PrefsJson::parse(in, nullptr, false);
     if (!doc.is_object()) {
       Log::Error("PlayerPrefs: " + file.string() + " is damaged; starting with no preferences");
       return;
@@ -79,7 +79,7 @@ struct Store {
 
   bool Write() {
     if (!values || file.empty()) return true;
-    Json doc = Json::object();
+    PrefsJson doc = PrefsJson::object();
     for (auto& [key, v] : *values) {
       if (auto* i = std::get_if<int>(&v)) doc[key] = {{"int", *i}};
       else if (auto* f = std::get_if<float>(&v)) doc[key] = {{"float", *f}};

@@ -142,4 +142,13 @@ inline std::string ValidUtf8(std::string_view text) {
   return out;
 }
 
+// ASCII letters lowered and every other byte kept, whatever the C locale: file names, header names
+// and host names compare so.
+inline std::string AsciiLower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
 }  // namespace engine

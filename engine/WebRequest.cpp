@@ -8,6 +8,7 @@
 
 #include "engine/AssetBundle.h"
 #include "engine/Texture2D.h"
+#include "engine/Utf.h"
 
 namespace engine {
 
@@ -62,10 +63,6 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(a, b - a));
 }
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* sink = static_cast<HeaderSink*>(user);
@@ -74,7 +71,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     *sink->statusLine = Trim(line);  // each redirect hop starts afresh
     sink->headers->clear();
   } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-    (*sink->headers)[Lower(Trim(line.substr(0, colon)))] = Trim(line.substr(colon + 1));
+    (*sink->headers)[AsciiLower(Trim(line.substr(0, colon)))] = Trim(line.substr(colon + 1));
   }
   return size * count;
 }
@@ -255,7 +252,7 @@ float WebRequest::downloadProgress() const {
 }
 
 std::string WebRequest::GetResponseHeader(const std::string& name) const {
-  auto it = responseHeaders_.find(Lower(name));
+  auto it = responseHeaders_.find(AsciiLower(name));
   return it == responseHeaders_.end() ? std::string() : it->second;
 }
 

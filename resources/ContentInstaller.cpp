@@ -47,7 +47,7 @@ constexpr size_t kCopyBlock = 1 << 20;
 
 // ---- the state file and the link ------------------------------------------------------------
 
-struct State {
+struct InstallState {
   std::string current, previous;    // slot names
   std::string version, previousVersion;
   bool trial = false;               // committed, the launcher not reached yet
@@ -69,7 +69,7 @@ void SyncFolder(const fs::path& folder) {
   if (result != 0) FailErrno("cannot flush", folder);
 }
 
-std::optional<State> ReadState(const fs::path& root) {
+std::optional<InstallState> ReadState(const fs::path& root) {
   std::ifstream in(root / "state.json");
   if (!in) return std::nullopt;
   auto json = nlohmann::json::parse(in, nullptr, false);
@@ -77,7 +77,7 @@ std::optional<State> ReadState(const fs::path& root) {
     engine::Log::Error("content state " + (root / "state.json").string() + " is damaged; it is ignored");
     return std::nullopt;
   }
-  State s;
+  InstallState s;
   s.current = json.value("current", "");
   s.previous = json.value("previous", "");
   s.version = json.value("version", "");
@@ -88,7 +88,7 @@ std::optional<State> ReadState(const fs::path& root) {
 }
 
 // Replaces the state file in one rename, after its bytes are on disk: the commit point.
-void WriteState(const fs::path& root, const State& s) {
+void WriteState(const fs::path& root, const InstallState& s) {
   const nlohmann::json json = {{"current", s.current}, {"previous", s.previous}, {"version", s.version},
                                {"previousVersion", s.previousVersion}, {"trial", s.trial}, {"boots", s.boots}};
   const fs::path fresh = root / "state.json.new";
@@ -123,7 +123,7 @@ void PointLinkAt(const fs::path& link, const std::string& slot) {
 }
 
 // Removes everything below the content folder that the state does not name (stages, old slots).
-void RemoveLeftovers(const fs::path& root, const std::optional<State>& state) {
+void RemoveLeftovers(const fs::path& root, const std::optional<InstallState>& state) {
   std::error_code ec;
   if (!fs::is_directory(root, ec)) return;
   for (const auto& entry : fs::directory_iterator(root, ec)) {
@@ -281,8 +281,8 @@ std::shared_ptr<AppConfig> Check(const fs::path& folder, const std::string& inst
 }
 
 // Content from before slots (or none): copied into a first slot, committed as the current content.
-State AdoptLegacy(const fs::path& root, const fs::path& link, const std::string& version, std::vector<uint8_t>& block) {
-  State s;
+InstallState AdoptLegacy(const fs::path& root, const fs::path& link, const std::string& version, std::vector<uint8_t>& block) {
+  InstallState s;
   s.current = NextSlot(root);
   s.version = version;
   const fs::path stage = root / (s.current + ".stage");
@@ -308,14 +308,14 @@ State AdoptLegacy(const fs::path& root, const fs::path& link, const std::string&
 bool Stage(ContentInstaller::Job& job, std::string& message) {
   std::vector<uint8_t> block(kCopyBlock);
   fs::create_directories(job.root);
-  std::optional<State> state = ReadState(job.root);
+  std::optional<InstallState> state = ReadState(job.root);
   if (!state) {
     RemoveLeftovers(job.root, std::nullopt);  // a slot a killed first install left unnamed
     state = AdoptLegacy(job.root, job.link, job.installedVersion, block);
   }
   RemoveLeftovers(job.root, state);
 
-  State next;
+  InstallState next;
   next.current = NextSlot(job.root);
   next.previous = state->current;
   next.version = job.manifest->version;
@@ -448,13 +448,13 @@ bool ContentInstaller::InstallNow(const std::string& folder, const std::string& 
 void ContentInstaller::RecoverAtBoot() {
   const fs::path root = RootFolder();
   try {
-    std::optional<State> state = ReadState(root);
+    std::optional<InstallState> state = ReadState(root);
     if (state && state->trial) {
       if (++state->boots > kTrialBoots && !state->previous.empty()) {
         ExceptionHandler::HandleWorseException("content " + state->version + " did not reach the launcher in " +
                                                std::to_string(kTrialBoots) + " boots; rolled back to content " +
                                                state->previousVersion);
-        state = State{state->previous, "", state->previousVersion, "", false, 0};
+        state = InstallState{state->previous, "", state->previousVersion, "", false, 0};
       }
       WriteState(root, *state);
     }
@@ -468,7 +468,7 @@ void ContentInstaller::RecoverAtBoot() {
 void ContentInstaller::LauncherReached() {
   const fs::path root = RootFolder();
   try {
-    std::optional<State> state = ReadState(root);
+    std::optional<InstallState> state = ReadState(root);
     if (!state || !state->trial) return;
     state->trial = false;
     state->boots = 0;

@@ -9,7 +9,7 @@
 namespace engine::render {
 namespace {
 
-[[noreturn]] void Fail(const char* step) { throw std::runtime_error(std::string("window: ") + step + ": " + SDL_GetError()); }
+[[noreturn]] void WindowFail(const char* step) { throw std::runtime_error(std::string("window: ") + step + ": " + SDL_GetError()); }
 
 KeyCode KeyOf(SDL_Keycode key) {
   switch (key) {
@@ -34,7 +34,7 @@ int ButtonOf(uint8_t button) {
 }  // namespace
 
 SdlWindow::SdlWindow(const std::string& title, int width, int height) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) Fail("SDL_InitSubSystem");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) WindowFail("SDL_InitSubSystem");
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -44,13 +44,13 @@ SdlWindow::SdlWindow(const std::string& title, int width, int height) {
                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    Fail("SDL_CreateWindow");
+    WindowFail("SDL_CreateWindow");
   }
   context_ = SDL_GL_CreateContext(static_cast<SDL_Window*>(window_));
   if (!context_) {
     SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    Fail("SDL_GL_CreateContext");
+    WindowFail("SDL_GL_CreateContext");
   }
   SDL_GL_SetSwapInterval(0);  // the frame loop paces itself
   PinDriver();
@@ -64,7 +64,7 @@ SdlWindow::~SdlWindow() {
 }
 
 void SdlWindow::MakeCurrent() {
-  if (SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), context_) != 0) Fail("SDL_GL_MakeCurrent");
+  if (SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), context_) != 0) WindowFail("SDL_GL_MakeCurrent");
 }
 
 void SdlWindow::Present() { SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_)); }

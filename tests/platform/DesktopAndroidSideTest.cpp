@@ -25,7 +25,7 @@ using engine::LogLevel;
 
 namespace {
 
-constexpr std::string_view kNapi = "com.tovrima.ane.NAPI";
+constexpr std::string_view kNapiClass = "com.tovrima.ane.NAPI";
 
 class DesktopAndroidSideTest : public ::testing::Test {
  protected:
@@ -47,7 +47,7 @@ class DesktopAndroidSideTest : public ::testing::Test {
     return std::make_shared<DesktopAndroidSide>(std::move(options));
   }
   static std::string Text(std::string_view method, const JavaArgs& args = {}) {
-    return AndroidDevTools::CallJavaStatic<std::string>(kNapi, method, args);
+    return AndroidDevTools::CallJavaStatic<std::string>(kNapiClass, method, args);
   }
 
   testkit::TestEngine test;
@@ -147,13 +147,13 @@ TEST_F(DesktopAndroidSideTest, UnknownClassesMethodsAndSignaturesFailAsOnAPhone)
   };
   EXPECT_EQ(message([] { AndroidDevTools::CallJavaStatic("com.example.Missing", "run"); }),
             "java.lang.ClassNotFoundException: com.example.Missing");
-  EXPECT_EQ(message([] { AndroidDevTools::CallJavaStatic(kNapi, "noSuchMethod"); }),
+  EXPECT_EQ(message([] { AndroidDevTools::CallJavaStatic(kNapiClass, "noSuchMethod"); }),
             "java.lang.NoSuchMethodError: com.tovrima.ane.NAPI.noSuchMethod");
-  EXPECT_NE(message([] { AndroidDevTools::CallJavaStatic<int>(kNapi, "getLanguage"); }).find("another result type"),
+  EXPECT_NE(message([] { AndroidDevTools::CallJavaStatic<int>(kNapiClass, "getLanguage"); }).find("another result type"),
             std::string::npos);
-  EXPECT_NE(message([] { AndroidDevTools::CallJavaStatic(kNapi, "copyTextToClipboard", {true}); }).find("a string"),
+  EXPECT_NE(message([] { AndroidDevTools::CallJavaStatic(kNapiClass, "copyTextToClipboard", {true}); }).find("a string"),
             std::string::npos);
-  EXPECT_NE(message([] { AndroidDevTools::CallJavaStatic(kNapi, "copyTextToClipboard"); }).find("takes 1 arguments"),
+  EXPECT_NE(message([] { AndroidDevTools::CallJavaStatic(kNapiClass, "copyTextToClipboard"); }).find("takes 1 arguments"),
             std::string::npos);
 }
 

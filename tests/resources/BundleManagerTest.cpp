@@ -11,7 +11,7 @@ namespace {
 
 using engine::LogLevel;
 
-std::string Hex(const std::string& logical) { return QuobeALG::EncodeHexString(logical) + ".ab"; }
+std::string BundleFile(const std::string& logical) { return QuobeALG::EncodeHexString(logical) + ".ab"; }
 
 class BundleManagerTest : public ContentFixture {
  protected:
@@ -28,10 +28,10 @@ class BundleManagerTest : public ContentFixture {
     return *AssetBundleManager::instance();
   }
   int Ref(const std::string& logical) {
-    auto it = Manager().abMap.find(Hex(logical));
+    auto it = Manager().abMap.find(BundleFile(logical));
     return it == Manager().abMap.end() ? -999 : it->second->refCount;
   }
-  bool Held(const std::string& logical) { return Manager().abMap.count(Hex(logical)) > 0; }
+  bool Held(const std::string& logical) { return Manager().abMap.count(BundleFile(logical)) > 0; }
   bool Settle(const std::function<bool()>& done) { return StepUntilReal(Engine(), done); }
 
   struct Calls {
@@ -61,7 +61,7 @@ TEST_F(BundleManagerTest, TwoRequestsInOneFrameShareOneLoadOfEachFile) {
   EXPECT_TRUE(first.record->ab->Contains("a1"));
   EXPECT_EQ(Ref("a"), 2);
   EXPECT_EQ(Ref("b"), 2);
-  EXPECT_EQ(*first.record->depends, (std::vector<std::string>{Hex("a"), Hex("b")}));
+  EXPECT_EQ(*first.record->depends, (std::vector<std::string>{BundleFile("a"), BundleFile("b")}));
 }
 
 TEST_F(BundleManagerTest, ReleasingAfterTheLoadUnloadsItAndItsOnlyUsedDependencyInOnePass) {
@@ -72,14 +72,14 @@ TEST_F(BundleManagerTest, ReleasingAfterTheLoadUnloadsItAndItsOnlyUsedDependency
   auto bundle = a.record->ab;
   EXPECT_EQ(Ref("b"), 2);
 
-  Manager().UnLoadAB(Hex("a"));
+  Manager().UnLoadAB(BundleFile("a"));
   EXPECT_TRUE(Held("a"));  // deferred to the end of the frame
   Engine().Step();
   EXPECT_FALSE(Held("a"));
   EXPECT_FALSE(bundle->isLoaded());
   EXPECT_EQ(Ref("b"), 1);  // c still holds it
 
-  Manager().UnLoadAB(Hex("c"));
+  Manager().UnLoadAB(BundleFile("c"));
   Engine().Step();
   EXPECT_FALSE(Held("c"));
   EXPECT_FALSE(Held("b"));  // in the same pass as c
@@ -91,7 +91,7 @@ TEST_F(BundleManagerTest, ReleaseAndRequestInOneFrameKeepsTheBundle) {
   Load("a.ab", a);
   ASSERT_TRUE(Settle([&] { return a.complete == 1; }));
   const auto loads = Manager().fileLoadCount();
-  Manager().UnLoadAB(Hex("a"));
+  Manager().UnLoadAB(BundleFile("a"));
   Load("a.ab", again);
   ASSERT_TRUE(Settle([&] { return again.complete == 1; }));
   Engine().Step(2);
@@ -105,7 +105,7 @@ TEST_F(BundleManagerTest, ARecycledRecordStartsAsANewLoad) {
   Calls a;
   Load("a.ab", a);
   ASSERT_TRUE(Settle([&] { return a.complete == 1; }));
-  Manager().UnLoadAB(Hex("a"));
+  Manager().UnLoadAB(BundleFile("a"));
   ASSERT_TRUE(Settle([&] { return Manager().abMap.empty(); }));
   a.record.reset();
 
@@ -125,8 +125,8 @@ TEST_F(BundleManagerTest, ARecycledRecordStartsAsANewLoad) {
 TEST_F(BundleManagerTest, ReleasingBeforeTheLoadEndsCallsNothingAndUnloadsWhenItEnds) {
   Calls a;
   Load("a.ab", a);
-  Manager().UnLoadAB(Hex("a"));
-  EXPECT_EQ(Manager().abMap.at(Hex("a"))->markDispose, 1);
+  Manager().UnLoadAB(BundleFile("a"));
+  EXPECT_EQ(Manager().abMap.at(BundleFile("a"))->markDispose, 1);
   ASSERT_TRUE(Settle([&] { return !Held("a"); }));
   EXPECT_FALSE(Held("b"));
   Engine().Step(3);
@@ -136,15 +136,15 @@ TEST_F(BundleManagerTest, ReleasingBeforeTheLoadEndsCallsNothingAndUnloadsWhenIt
 
 TEST_F(BundleManagerTest, AReleasedRequestWhoseLoadFailsIsToldNothing) {
   Manager();
-  fs::remove(packageFolder() / Hex("b"));
+  fs::remove(packageFolder() / BundleFile("b"));
   Calls a;
   engine::LogCapture log;
   Load("a.ab", a);
-  Manager().UnLoadAB(Hex("a"));
+  Manager().UnLoadAB(BundleFile("a"));
   ASSERT_TRUE(Settle([&] { return Manager().abMap.empty(); }));
   Engine().Step(2);
   EXPECT_EQ(a.complete + a.error, 0);
-  EXPECT_TRUE(log.Contains(LogLevel::Error, Hex("b") + " can't be loaded"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, BundleFile("b") + " can't be loaded"));
 }
 
 TEST_F(BundleManagerTest, ANameOutsideTheManifestFailsAtOnce) {
@@ -152,18 +152,18 @@ TEST_F(BundleManagerTest, ANameOutsideTheManifestFailsAtOnce) {
   engine::LogCapture log;
   Load("ui/nothere.ab", x);
   EXPECT_EQ(x.error, 1);
-  EXPECT_TRUE(log.Contains(LogLevel::Error, Hex("nothere") + ":nothere does not exists in the filelist,please check!"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, BundleFile("nothere") + ":nothere does not exists in the filelist,please check!"));
   EXPECT_TRUE(Manager().abMap.empty());
 }
 
 TEST_F(BundleManagerTest, AMissingFileWithoutHookIsReportedThenFails) {
   Manager();
-  fs::remove(packageFolder() / Hex("b"));
+  fs::remove(packageFolder() / BundleFile("b"));
   Calls a;
   engine::LogCapture log;
   Load("a.ab", a);
   ASSERT_TRUE(Settle([&] { return a.error == 1; }));
-  EXPECT_TRUE(log.Contains(LogLevel::Error, Hex("b") + " can't be loaded and the complete event will not be dispatched!"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, BundleFile("b") + " can't be loaded and the complete event will not be dispatched!"));
   Engine().Step();
   EXPECT_EQ(a.complete, 0);
   EXPECT_TRUE(Manager().abMap.empty());  // a released, b with it
@@ -173,7 +173,7 @@ TEST_F(BundleManagerTest, AMissingFileWithoutHookIsReportedThenFails) {
 // damaged asset inside an intact table fails when it is read: see the loader's tests.)
 TEST_F(BundleManagerTest, DamagedFilesFailCleanly) {
   Manager();
-  const fs::path file = packageFolder() / Hex("b");
+  const fs::path file = packageFolder() / BundleFile("b");
   const std::string good = testkit::ReadFile(file);
   auto flip = [&](size_t at) {
     std::string bad = good;
@@ -191,16 +191,16 @@ TEST_F(BundleManagerTest, DamagedFilesFailCleanly) {
     Engine().Step();
     EXPECT_EQ(a.error, 1);
     EXPECT_EQ(a.complete, 0);
-    EXPECT_TRUE(log.Contains(LogLevel::Error, Hex("b") + " can't be loaded"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, BundleFile("b") + " can't be loaded"));
     EXPECT_TRUE(Manager().abMap.empty());
   }
 }
 
 TEST_F(BundleManagerTest, TheRemoteHookCanSupplyTheFileOrNot) {
   Manager();
-  const fs::path downloaded = root_ / "downloads" / Hex("b");
+  const fs::path downloaded = root_ / "downloads" / BundleFile("b");
   fs::create_directories(downloaded.parent_path());
-  fs::rename(packageFolder() / Hex("b"), downloaded);
+  fs::rename(packageFolder() / BundleFile("b"), downloaded);
   for (bool supply : {true, false}) {
     std::shared_ptr<WaitForEvent> asked;
     Manager().abLocalLoadFailedCallBack = [&](std::shared_ptr<WaitForEvent> wait) { asked = std::move(wait); };
@@ -208,15 +208,15 @@ TEST_F(BundleManagerTest, TheRemoteHookCanSupplyTheFileOrNot) {
     engine::LogCapture log;
     Load("a.ab", a);
     ASSERT_TRUE(Settle([&] { return asked != nullptr; }));
-    EXPECT_EQ(asked->arg, Hex("b"));
+    EXPECT_EQ(asked->arg, BundleFile("b"));
     Engine().Step(3);
     EXPECT_EQ(a.complete + a.error, 0);  // waits for the script
     asked->TrigEvent(supply ? std::optional<std::string>(downloaded.string()) : std::nullopt);
     ASSERT_TRUE(Settle([&] { return a.complete + a.error == 1; }));
     EXPECT_EQ(a.complete, supply ? 1 : 0);
-    EXPECT_EQ(log.Contains(LogLevel::Error, Hex("b") + " can't be loaded"), !supply);
+    EXPECT_EQ(log.Contains(LogLevel::Error, BundleFile("b") + " can't be loaded"), !supply);
     if (supply) {
-      Manager().UnLoadAB(Hex("a"));
+      Manager().UnLoadAB(BundleFile("a"));
     }
     Engine().Step();
     EXPECT_TRUE(Manager().abMap.empty());
@@ -226,18 +226,18 @@ TEST_F(BundleManagerTest, TheRemoteHookCanSupplyTheFileOrNot) {
 // a loads while its dependency b waits for the hook; releasing a then hands the release to b.
 TEST_F(BundleManagerTest, ADependencyReleasedWhileItLoadsIsUnloadedWhenItArrives) {
   Manager();
-  const fs::path downloaded = root_ / "downloads" / Hex("b");
+  const fs::path downloaded = root_ / "downloads" / BundleFile("b");
   fs::create_directories(downloaded.parent_path());
-  fs::rename(packageFolder() / Hex("b"), downloaded);
+  fs::rename(packageFolder() / BundleFile("b"), downloaded);
   std::shared_ptr<WaitForEvent> asked;
   Manager().abLocalLoadFailedCallBack = [&](std::shared_ptr<WaitForEvent> wait) { asked = std::move(wait); };
   Calls a;
   Load("a.ab", a);
-  ASSERT_TRUE(Settle([&] { return asked && Manager().abMap.at(Hex("a"))->finish; }));
-  Manager().UnLoadAB(Hex("a"));
+  ASSERT_TRUE(Settle([&] { return asked && Manager().abMap.at(BundleFile("a"))->finish; }));
+  Manager().UnLoadAB(BundleFile("a"));
   Engine().Step();
   EXPECT_FALSE(Held("a"));
-  EXPECT_EQ(Manager().abMap.at(Hex("b"))->markDispose, 1);
+  EXPECT_EQ(Manager().abMap.at(BundleFile("b"))->markDispose, 1);
   asked->TrigEvent(downloaded.string());
   ASSERT_TRUE(Settle([&] { return !Held("b"); }));
   EXPECT_EQ(a.complete + a.error, 0);
@@ -276,8 +276,8 @@ TEST_F(BundleManagerTest, AWaitingRequestWhoseBundleWasOverReleasedLoadsItAgain)
   Load("a.ab", queued);
   EXPECT_EQ(Manager().queuedCount(), 2u);
   EXPECT_EQ(Ref("a"), 2);
-  Manager().UnLoadAB(Hex("a"));
-  Manager().UnLoadAB(Hex("a"));
+  Manager().UnLoadAB(BundleFile("a"));
+  Manager().UnLoadAB(BundleFile("a"));
   Engine().Step();
   EXPECT_FALSE(Held("a"));
   EXPECT_FALSE(first->isLoaded());
@@ -285,7 +285,7 @@ TEST_F(BundleManagerTest, AWaitingRequestWhoseBundleWasOverReleasedLoadsItAgain)
   ASSERT_TRUE(Settle([&] { return queued.complete == 1; }));
   ASSERT_NE(queued.record->ab, nullptr);
   EXPECT_TRUE(queued.record->ab->isLoaded());
-  EXPECT_EQ(queued.record->abName, Hex("a"));
+  EXPECT_EQ(queued.record->abName, BundleFile("a"));
   EXPECT_EQ(Ref("a"), 1);
 }
 
@@ -303,8 +303,8 @@ TEST_F(BundleManagerTest, LoadingAndReleasingLeavesNoFileOpen) {
     ASSERT_TRUE(Settle([&] { return a.complete && c.complete; }));
     EXPECT_EQ(openFiles(), before + 3);
     if (round == 0) {
-      Manager().UnLoadAB(Hex("a"));
-      Manager().UnLoadAB(Hex("c"));
+      Manager().UnLoadAB(BundleFile("a"));
+      Manager().UnLoadAB(BundleFile("c"));
       ASSERT_TRUE(Settle([&] { return Manager().abMap.empty(); }));
     } else {
       Manager().UnloadAll();  // a script's teardown; the callers' records outlive it
@@ -318,7 +318,7 @@ TEST_F(BundleManagerTest, LocksKeepABundleThroughARelease) {
   Load("a.ab", a);
   ASSERT_TRUE(Settle([&] { return a.complete == 1; }));
   Manager().LockAB("a.ab");
-  Manager().UnLoadAB(Hex("a"));
+  Manager().UnLoadAB(BundleFile("a"));
   Engine().Step();
   EXPECT_TRUE(Held("a"));
   EXPECT_FALSE(Manager().UnLockAB("a.ab"));  // the last reference: gone at once
@@ -331,11 +331,11 @@ TEST_F(BundleManagerTest, AReleaseBelowZeroIsReportedAndKeepsTheEntry) {
   Calls a;
   Load("a.ab", a);
   ASSERT_TRUE(Settle([&] { return a.complete == 1; }));
-  Manager().abMap.at(Hex("a"))->refCount = 0;  // a script released it behind the manager's back
-  Manager().UnLoadAB(Hex("a"));
+  Manager().abMap.at(BundleFile("a"))->refCount = 0;  // a script released it behind the manager's back
+  Manager().UnLoadAB(BundleFile("a"));
   engine::LogCapture log;
   Engine().Step();
-  EXPECT_TRUE(log.Contains(LogLevel::Error, "AssetBundle UnLoad AB refcout " + Hex("a") + " -1"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "AssetBundle UnLoad AB refcout " + BundleFile("a") + " -1"));
   EXPECT_TRUE(Held("a"));
 }
 
