@@ -15,6 +15,9 @@ namespace engine {
 
 inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 
+inline constexpr bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+inline constexpr bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
 // Decodes the code point at text[pos] and moves pos past it; pos < text.size().
 inline char32_t DecodeUtf8(std::string_view text, size_t& pos) {
   auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };

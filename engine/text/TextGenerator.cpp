@@ -16,14 +16,12 @@ bool IsSpace(char32_t cp) {
          cp == 0x2028 || cp == 0x2029 || cp == 0xFEFF;
 }
 bool IsLineBreak(char16_t u) { return u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029 || u == 0x0B || u == 0x0C || u == 0x85; }
-bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 char32_t CodePointAt(std::u16string_view units, size_t i) {
   const char16_t u = units[i];
-  if (IsHigh(u) && i + 1 < units.size() && IsLow(units[i + 1]))
+  if (IsHighSurrogate(u) && i + 1 < units.size() && IsLowSurrogate(units[i + 1]))
     return 0x10000 + ((char32_t{u} - 0xD800) << 10) + (char32_t{units[i + 1]} - 0xDC00);
-  if (IsHigh(u) || IsLow(u)) return kReplacementCharacter;
+  if (IsHighSurrogate(u) || IsLowSurrogate(u)) return kReplacementCharacter;
   return u;
 }
 
@@ -74,7 +72,7 @@ void TextGenerator::ShapeRun(Font& font, size_t start, size_t end, int face, int
     float before = 0;  // advance of the cluster's glyphs so far
     size_t u = cluster;
     for (size_t k = g; k < gEnd; ++k) {
-      while (u < uEnd && IsLow(units_[u]) && u > cluster) ++u;
+      while (u < uEnd && IsLowSurrogate(units_[u]) && u > cluster) ++u;
       const ShapedGlyph& sg = glyphs_[k];
       if (u < uEnd) {
         Unit& unit = layout_[u];
@@ -103,7 +101,7 @@ void TextGenerator::ShapeRun(Font& font, size_t start, size_t end, int face, int
 void TextGenerator::PlaceBitmapGlyphs(const Font& font) {
   for (size_t i = 0; i < units_.size(); ++i) {
     Unit& unit = layout_[i];
-    if (unit.style == TextMarkup::kTag || IsLow(units_[i])) continue;
+    if (unit.style == TextMarkup::kTag || IsLowSurrogate(units_[i])) continue;
     const BitmapGlyph* g = font.BitmapGlyphOf(CodePointAt(units_, i));
     if (!g) continue;
     const float scale = font.BitmapScale(unit.size);
@@ -156,7 +154,7 @@ void TextGenerator::Shape(const TextGenerationSettings& s) {
         flush(i);
         continue;
       }
-      if (IsLow(units_[i]) && i > 0 && IsHigh(units_[i - 1])) continue;
+      if (IsLowSurrogate(units_[i]) && i > 0 && IsHighSurrogate(units_[i - 1])) continue;
       const TextSpanStyle& span = markup_.styles[unit.style];
       const FontStyle style = MakeStyle(IsBold(s.fontStyle) || span.bold, IsItalic(s.fontStyle) || span.italic);
       const char32_t cp = CodePointAt(units_, i);

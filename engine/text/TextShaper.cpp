@@ -4,14 +4,12 @@
 
 #include <algorithm>
 
+#include "engine/Utf.h"
 #include "engine/text/FontFace.h"
 
 namespace engine {
 
 namespace {
-
-bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 // Characters that shape together with their neighbours whatever the font's lookups say: marks
 // (they attach to the character before), and default ignorables (joiners, variation selectors, soft
@@ -82,7 +80,7 @@ void TextShaper::Shape(FontFace& face, int pixelSize, uint32_t script, std::u16s
   for (size_t i = start; i < end;) {
     char32_t cp = text[i];
     size_t next = i + 1;
-    if (IsHigh(text[i]) && next < end && IsLow(text[next])) {
+    if (IsHighSurrogate(text[i]) && next < end && IsLowSurrogate(text[next])) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (char32_t{text[next]} - 0xDC00);
       ++next;
     }

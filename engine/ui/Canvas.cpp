@@ -12,10 +12,6 @@
 namespace engine {
 namespace {
 
-void MarkStructure() {
-  if (UIFrame* frame = UIFrame::Current()) frame->MarkStructure();
-}
-
 // The 2D part of an affine matrix, inverted (the UI never shears or projects).
 Vector2 InverseMap(const Matrix4x4& m, Vector2 world) {
   float a = m.m[0], b = m.m[4], c = m.m[1], d = m.m[5];
@@ -31,19 +27,19 @@ void Canvas::SetRenderMode(RenderMode mode) {
   if (mode == renderMode_) return;
   renderMode_ = mode;
   laidWidth_ = -1;
-  MarkStructure();
+  UIFrame::MarkCurrentStructure();
 }
 
 void Canvas::SetSortingOrder(int order) {
   if (order == sortingOrder_) return;
   sortingOrder_ = order;
-  MarkStructure();
+  UIFrame::MarkCurrentStructure();
 }
 
 void Canvas::SetOverrideSorting(bool value) {
   if (value == overrideSorting_) return;
   overrideSorting_ = value;
-  MarkStructure();
+  UIFrame::MarkCurrentStructure();
 }
 
 void Canvas::SetPixelPerfect(bool value) {
@@ -165,10 +161,10 @@ void Canvas::OnDisable() {
   RectTransform::NoteChange();
 }
 
-void Canvas::OnTransformParentChanged() { laidWidth_ = -1; MarkStructure(); }
+void Canvas::OnTransformParentChanged() { laidWidth_ = -1; UIFrame::MarkCurrentStructure(); }
 
-void CanvasScaler::OnEnable() { MarkStructure(); }
-void CanvasScaler::OnDisable() { MarkStructure(); }
+void CanvasScaler::OnEnable() { UIFrame::MarkCurrentStructure(); }
+void CanvasScaler::OnDisable() { UIFrame::MarkCurrentStructure(); }
 
 float CanvasScaler::ScaleFor(Vector2 screen) const {
   if (uiScaleMode != ScaleWithScreenSize) return scaleFactor > 0 ? scaleFactor : 1;

@@ -120,7 +120,7 @@ void Graphic::OnPopulateMesh(MeshBuilder& vh) {
 }
 
 void Graphic::OnEnable() {
-  if (UIFrame* frame = UIFrame::Current()) frame->MarkStructure();
+  UIFrame::MarkCurrentStructure();
   SetAllDirty();
 }
 
@@ -134,7 +134,7 @@ void Graphic::OnDestroy() {
 }
 
 void Graphic::OnTransformParentChanged() {
-  if (UIFrame* frame = UIFrame::Current()) frame->MarkStructure();
+  UIFrame::MarkCurrentStructure();
   SetAllDirty();
 }
 

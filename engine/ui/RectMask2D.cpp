@@ -9,12 +9,6 @@
 
 namespace engine {
 
-namespace {
-void MarkStructure() {
-  if (UIFrame* frame = UIFrame::Current()) frame->MarkStructure();
-}
-}  // namespace
-
 Rect IntersectRects(Rect a, Rect b) {
   float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
   float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
@@ -38,7 +32,7 @@ Rect WorldBounds(const Matrix4x4& localToWorld, Rect local) {
 void RectMask2D::SetPadding(Vector4 p) {
   if (p == padding_) return;
   padding_ = p;
-  if (isActiveAndEnabled()) MarkStructure();
+  if (isActiveAndEnabled()) UIFrame::MarkCurrentStructure();
 }
 
 RectTransform* RectMask2D::rectTransform() const { return gameObject() ? gameObject()->rectTransform() : nullptr; }
@@ -60,8 +54,8 @@ bool RectMask2D::IsRaycastLocationValid(Vector2 screenPoint, Camera* eventCamera
          localClipRect().Contains(local);
 }
 
-void RectMask2D::OnEnable() { MarkStructure(); }
-void RectMask2D::OnDisable() { MarkStructure(); }
-void RectMask2D::OnTransformParentChanged() { MarkStructure(); }
+void RectMask2D::OnEnable() { UIFrame::MarkCurrentStructure(); }
+void RectMask2D::OnDisable() { UIFrame::MarkCurrentStructure(); }
+void RectMask2D::OnTransformParentChanged() { UIFrame::MarkCurrentStructure(); }
 
 }  // namespace engine

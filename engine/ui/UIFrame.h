@@ -47,6 +47,10 @@ class UIFrame {
   // Counts MarkStructure calls and forgotten graphics: what raycasts cache stays right while it
   // and the rect change count stay.
   uint64_t structureChangeCount() const { return structureChanges_; }
+  // The current frame's structure changed (a canvas, group or mask came, went or moved); no frame, no-op.
+  static void MarkCurrentStructure() {
+    if (UIFrame* frame = Current()) frame->MarkStructure();
+  }
 
   // The pass itself (the engine calls it every frame).
   void Run();

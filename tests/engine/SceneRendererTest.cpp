@@ -14,7 +14,7 @@ using namespace engine;
 
 namespace {
 
-constexpr float kEps = 1e-4f;
+constexpr float kPositionEps = 1e-4f;
 
 // Counts how often its (one-triangle) mesh is filled.
 class CountingRenderer : public Renderer {
@@ -53,11 +53,11 @@ TEST(SceneRenderer, SpriteQuadInWorldSpaceAroundItsPivot) {
   EXPECT_EQ(mesh.parts[0].count, 6u);
   // 2 × 1 units with the pivot half a unit from the left and a quarter from the bottom; scaled by 2.
   auto [lo, hi] = Bounds(mesh);
-  EXPECT_NEAR(lo.x, 9, kEps);
-  EXPECT_NEAR(lo.y, -0.5f, kEps);
-  EXPECT_NEAR(hi.x, 13, kEps);
-  EXPECT_NEAR(hi.y, 1.5f, kEps);
-  EXPECT_NEAR(lo.z, 2, kEps);
+  EXPECT_NEAR(lo.x, 9, kPositionEps);
+  EXPECT_NEAR(lo.y, -0.5f, kPositionEps);
+  EXPECT_NEAR(hi.x, 13, kPositionEps);
+  EXPECT_NEAR(hi.y, 1.5f, kPositionEps);
+  EXPECT_NEAR(lo.z, 2, kPositionEps);
   EXPECT_FLOAT_EQ(mesh.vertices[0].uv.x, 0.25f);  // the lower-left corner: the rect's corner in the page
   EXPECT_FLOAT_EQ(mesh.vertices[0].uv.y, 0.25f);
   EXPECT_FLOAT_EQ(mesh.vertices[2].uv.x, 0.5f);
@@ -69,7 +69,7 @@ TEST(SceneRenderer, SpriteQuadInWorldSpaceAroundItsPivot) {
   auto* parent = GameObject::Create("parent");
   go->transform()->SetParent(parent->transform(), false);
   parent->transform()->SetLocalPosition({0, 100, 0});
-  EXPECT_NEAR(sprite->worldMesh().boundsMin.y, 99.5f, kEps);
+  EXPECT_NEAR(sprite->worldMesh().boundsMin.y, 99.5f, kPositionEps);
 }
 
 TEST(SceneRenderer, RefillsOnlyForContentAndRetransformsOnlyForPlacement) {
@@ -80,12 +80,12 @@ TEST(SceneRenderer, RefillsOnlyForContentAndRetransformsOnlyForPlacement) {
   r->worldMesh();
   EXPECT_EQ(r->fills, 1);
   go->transform()->SetLocalPosition({5, 0, 0});
-  EXPECT_NEAR(r->worldMesh().vertices[1].position.x, 6, kEps);
+  EXPECT_NEAR(r->worldMesh().vertices[1].position.x, 6, kPositionEps);
   EXPECT_EQ(r->fills, 1);  // placement alone keeps the local mesh
   r->Change();
   r->worldMesh();
   EXPECT_EQ(r->fills, 2);
-  EXPECT_NEAR(r->worldMesh().vertices[1].position.x, 6, kEps);
+  EXPECT_NEAR(r->worldMesh().vertices[1].position.x, 6, kPositionEps);
 }
 
 TEST(SceneRenderer, EnabledListAndDrawingOrderForACamera) {
@@ -140,10 +140,10 @@ TEST(SceneRenderer, SceneSkeletonDrawsItsPosedRegionsWithTheirPage) {
   EXPECT_EQ(mesh.parts[0].texture, data->defaultSkin()->GetAttachment(0, "hand")->sprite->texture().get());
   // The hand spans x 9..11, y −2..2 in skeleton units: 0.01 world units each, then moved by 1.
   auto [lo, hi] = Bounds(mesh);
-  EXPECT_NEAR(lo.x, 1.09f, kEps);
-  EXPECT_NEAR(hi.x, 1.11f, kEps);
-  EXPECT_NEAR(lo.y, -0.02f, kEps);
-  EXPECT_NEAR(hi.y, 0.02f, kEps);
+  EXPECT_NEAR(lo.x, 1.09f, kPositionEps);
+  EXPECT_NEAR(hi.x, 1.11f, kPositionEps);
+  EXPECT_NEAR(lo.y, -0.02f, kPositionEps);
+  EXPECT_NEAR(hi.y, 0.02f, kPositionEps);
 
   skeleton->state()->SetAnimation(0, "wave", false);
   test.Step(4);  // 1 s: the root has turned 90°, the hand is hidden

@@ -25,7 +25,7 @@ using namespace engine;
 using engine::render::Renderer;
 using rendertest::Near;
 
-constexpr Color32 kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kYellow{255, 255, 0, 255};
+using rendertest::kBlue, rendertest::kGreen, rendertest::kRed, rendertest::kYellow;
 
 using rendertest::Pattern;
 

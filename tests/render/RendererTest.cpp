@@ -22,7 +22,7 @@ using rendertest::Near;
 using rendertest::Quad;
 using rendertest::Solid;
 
-constexpr Color32 kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255}, kBlack{0, 0, 0, 255}, kWhite{255, 255, 255, 255};
+using rendertest::kBlack, rendertest::kBlue, rendertest::kRed, rendertest::kWhite;
 
 class RendererTest : public ::testing::Test {
  protected:

@@ -16,6 +16,10 @@
 
 namespace rendertest {
 
+// Opaque colours the pixel checks use.
+inline constexpr engine::Color32 kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
+    kYellow{255, 255, 0, 255}, kBlack{0, 0, 0, 255}, kWhite{255, 255, 255, 255};
+
 // The process's headless context (EGL contexts are costly to make; tests share one).
 engine::render::HeadlessContext& Context();
 
