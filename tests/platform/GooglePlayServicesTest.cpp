@@ -14,7 +14,7 @@
 #include "tests/testkit/TestKit.h"
 
 using namespace redoubt;
-using nlohmann::json;
+using Json = nlohmann::json;
 using Strings = std::vector<std::string>;
 
 namespace {
@@ -47,7 +47,7 @@ class GooglePlayServicesTest : public ::testing::Test {
     pay->ConnectBilling(Into(connected));
     Answered();
     ASSERT_EQ(connected.size(), 1u);
-    ASSERT_EQ(json::parse(connected[0])["code"], 0);
+    ASSERT_EQ(Json::parse(connected[0])["code"], 0);
   }
   void ExpectNoTokenLogged() {
     for (const auto& purchase : store.Purchases())
@@ -79,15 +79,15 @@ TEST_F(GooglePlayServicesTest, APurchaseCarriesItsTokenAndAmountAndIsOwnedUntilC
   ASSERT_EQ(details.size(), 1u);
   EXPECT_NE(details[0].find(R"("amount":0.99,)"), std::string::npos) << "the shortest decimal text: " << details[0];
   EXPECT_NE(details[0].find(R"("price":"4.1")"), std::string::npos) << details[0];
-  const json list = json::parse(details[0])["list"];
+  const Json list = Json::parse(details[0])["list"];
   ASSERT_EQ(list.size(), 2u) << "a subscription is not an in-app product";
   EXPECT_EQ(list[1]["currency"], "EUR");
 
   ASSERT_EQ(bought.size(), 1u);
-  const json answer = json::parse(bought[0]);
+  const Json answer = Json::parse(bought[0]);
   EXPECT_EQ(answer["cmd"], "Buy");
   EXPECT_EQ(answer["code"], 0);
-  const json purchase = answer["purchase"];
+  const Json purchase = answer["purchase"];
   EXPECT_EQ(purchase["productId"], "gems_100");
   EXPECT_EQ(purchase["price"], "0.99");
   EXPECT_EQ(purchase["currency"], "USD");
@@ -101,17 +101,17 @@ TEST_F(GooglePlayServicesTest, APurchaseCarriesItsTokenAndAmountAndIsOwnedUntilC
   pay->QueryPurchase("inapp", Into(owned));
   Answered();
   ASSERT_EQ(owned.size(), 1u);
-  ASSERT_EQ(json::parse(owned[0])["list"].size(), 1u);
-  EXPECT_EQ(json::parse(owned[0])["list"][0]["purchaseToken"], token);
+  ASSERT_EQ(Json::parse(owned[0])["list"].size(), 1u);
+  EXPECT_EQ(Json::parse(owned[0])["list"][0]["purchaseToken"], token);
 
   pay->Consume(token, Into(consumed));
   pay->Consume(token, Into(consumed));
   pay->QueryPurchase("inapp", Into(owned));
   Answered();
   ASSERT_EQ(consumed.size(), 2u);
-  EXPECT_EQ(json::parse(consumed[0])["code"], 0);
-  EXPECT_EQ(json::parse(consumed[1])["code"], sim::kStoreItemNotOwned) << "a purchase is consumed once";
-  EXPECT_TRUE(json::parse(owned[1])["list"].empty());
+  EXPECT_EQ(Json::parse(consumed[0])["code"], 0);
+  EXPECT_EQ(Json::parse(consumed[1])["code"], sim::kStoreItemNotOwned) << "a purchase is consumed once";
+  EXPECT_TRUE(Json::parse(owned[1])["list"].empty());
   ExpectNoTokenLogged();
 }
 
@@ -120,7 +120,7 @@ TEST_F(GooglePlayServicesTest, FailuresOnDemandAndADroppedConnection) {
   pay->Buy("gems_100", Into(early));
   Answered();
   ASSERT_EQ(early.size(), 1u);
-  EXPECT_EQ(json::parse(early[0])["code"], sim::kStoreDisconnected) << "no purchase before ConnectBilling";
+  EXPECT_EQ(Json::parse(early[0])["code"], sim::kStoreDisconnected) << "no purchase before ConnectBilling";
   Connect();
 
   const std::pair<sim::StoreFailure, int> failures[] = {{sim::StoreFailure::UserCancel, sim::kStoreUserCanceled},
@@ -132,8 +132,8 @@ TEST_F(GooglePlayServicesTest, FailuresOnDemandAndADroppedConnection) {
     pay->Buy("gems_100", Into(bought));
     Answered();
     ASSERT_EQ(bought.size(), 1u) << code;
-    EXPECT_EQ(json::parse(bought[0])["code"], code);
-    EXPECT_FALSE(json::parse(bought[0]).contains("purchase"));
+    EXPECT_EQ(Json::parse(bought[0])["code"], code);
+    EXPECT_FALSE(Json::parse(bought[0]).contains("purchase"));
   }
   EXPECT_TRUE(store.Purchases().empty()) << "a failed purchase buys nothing";
 
@@ -148,21 +148,21 @@ TEST_F(GooglePlayServicesTest, FailuresOnDemandAndADroppedConnection) {
   pay->QueryPurchase("inapp", Into(owned));
   Answered();
   ASSERT_EQ(owned.size(), 1u);
-  EXPECT_EQ(json::parse(owned[0])["list"].size(), 1u);
+  EXPECT_EQ(Json::parse(owned[0])["list"].size(), 1u);
 
   store.CompleteOutsideTheGame("gems_500");
   Answered();
   ASSERT_EQ(updates.size(), 1u);
-  EXPECT_EQ(json::parse(updates[0])["list"][0]["productId"], "gems_500");
+  EXPECT_EQ(Json::parse(updates[0])["list"][0]["productId"], "gems_500");
 
   Strings afterDrop;
   store.Disconnect();
   Answered();
   ASSERT_EQ(disconnects.size(), 1u);
-  EXPECT_EQ(json::parse(disconnects[0])["cmd"], "OnBillingDisconnected");
+  EXPECT_EQ(Json::parse(disconnects[0])["cmd"], "OnBillingDisconnected");
   pay->Buy("gems_100", Into(afterDrop));
   Answered();
-  EXPECT_EQ(json::parse(afterDrop.at(0))["code"], sim::kStoreDisconnected);
+  EXPECT_EQ(Json::parse(afterDrop.at(0))["code"], sim::kStoreDisconnected);
   Connect();
   ExpectNoTokenLogged();
 }
@@ -175,8 +175,8 @@ TEST_F(GooglePlayServicesTest, ALaterRequestOfAKindGetsEveryAnswerOfThatKind) {
   Answered();
   EXPECT_TRUE(first.empty());
   ASSERT_EQ(second.size(), 2u);
-  EXPECT_EQ(json::parse(second[0])["purchase"]["productId"], "gems_100");
-  EXPECT_EQ(json::parse(second[1])["purchase"]["productId"], "gems_500");
+  EXPECT_EQ(Json::parse(second[0])["purchase"]["productId"], "gems_100");
+  EXPECT_EQ(Json::parse(second[1])["purchase"]["productId"], "gems_500");
   EXPECT_EQ(store.Requests(), (Strings{"ConnectBilling", "Buy gems_100", "Buy gems_500"}));
   ExpectNoTokenLogged();
 }
@@ -194,8 +194,8 @@ TEST_F(GooglePlayServicesTest, SignInAnswersTheLatestLoginWithThePlayerAndAToken
   test.Step();
   EXPECT_TRUE(first.empty());
   ASSERT_EQ(second.size(), 3u);
-  EXPECT_EQ(json::parse(second[0])["code"], sim::kSignInRequired) << "silently only once signed in";
-  const json ok = json::parse(second[1]);
+  EXPECT_EQ(Json::parse(second[0])["code"], sim::kSignInRequired) << "silently only once signed in";
+  const Json ok = Json::parse(second[1]);
   EXPECT_EQ(ok["cmd"], "login");
   EXPECT_EQ(ok["code"], 0);
   EXPECT_EQ(ok["id"], sim::GooglePlayer{}.id);
@@ -212,8 +212,8 @@ TEST_F(GooglePlayServicesTest, SignInAnswersTheLatestLoginWithThePlayerAndAToken
     games.Drain();
     test.Step();
     ASSERT_EQ(answer.size(), 1u);
-    EXPECT_EQ(json::parse(answer[0])["code"], code);
-    EXPECT_FALSE(json::parse(answer[0]).contains("token"));
+    EXPECT_EQ(Json::parse(answer[0])["code"], code);
+    EXPECT_FALSE(Json::parse(answer[0]).contains("token"));
   }
   Strings garbled, silent;
   games.FailNext(sim::SignInFailure::Malformed);
@@ -228,7 +228,7 @@ TEST_F(GooglePlayServicesTest, SignInAnswersTheLatestLoginWithThePlayerAndAToken
   games.Drain();
   test.Step();
   EXPECT_FALSE(games.signedIn());
-  EXPECT_EQ(json::parse(silent.at(0))["code"], sim::kSignInRequired);
+  EXPECT_EQ(Json::parse(silent.at(0))["code"], sim::kSignInRequired);
   for (const auto& token : games.Tokens())
     for (const auto& entry : log.Entries()) EXPECT_EQ(entry.text.find(token), std::string::npos) << entry.text;
 }
