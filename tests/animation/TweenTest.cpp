@@ -203,4 +203,21 @@ TEST_F(TweenTest, ScaleFollowsTheCurveUnclamped) {
   EXPECT_EQ(scale->tv3, s);
 }
 
+TEST_F(TweenTest, EachTweensCurveIsItsOwnOnceAskedFor) {
+  auto* a = Make<redoubt::ScaleAnimation>();
+  auto* b = Make<redoubt::ScaleAnimation>();
+  EXPECT_NEAR(a->Curve(0.5f), 0.675f, 1e-6f);  // the default, before anyone asked
+  const auto curve = a->animationCurve();
+  ASSERT_TRUE(curve);
+  EXPECT_EQ(a->animationCurve(), curve);  // the same one every time
+  EXPECT_NE(b->animationCurve(), curve);
+  curve->AddKey(0.5f, 2, 0, 0);
+  EXPECT_FLOAT_EQ(a->Curve(0.5f), 2);  // an edit of a's curve moves a...
+  EXPECT_NEAR(b->Curve(0.5f), 0.675f, 1e-6f);  // ...and no other tween
+  EXPECT_NEAR(Make<redoubt::ScaleAnimation>()->Curve(0.5f), 0.675f, 1e-6f);
+  a->SetAnimationCurve(nullptr);
+  EXPECT_FLOAT_EQ(a->Curve(0.25f), 0.25f);  // no curve: linear
+  EXPECT_EQ(a->animationCurve(), nullptr);
+}
+
 }  // namespace
