@@ -20,7 +20,11 @@
 
 namespace engine {
 
-enum class KeyCode { None = 0, Backspace = 8, Return = 13, Escape = 27, Space = 32, F12 = 293, Mouse0 = 323, Mouse1 = 324, Mouse2 = 325 };
+enum class KeyCode {
+  None = 0, Backspace = 8, Tab = 9, Return = 13, Escape = 27, Space = 32, Delete = 127,
+  UpArrow = 273, DownArrow = 274, RightArrow = 275, LeftArrow = 276, Home = 278, End = 279,  // text editing
+  F12 = 293, Mouse0 = 323, Mouse1 = 324, Mouse2 = 325
+};
 
 enum class TouchPhase { Began = 0, Moved = 1, Stationary = 2, Ended = 3, Canceled = 4 };
 

@@ -20,6 +20,7 @@ packages=(
   libqrencode-dev zbar-tools            # QR codes, and the decoder tests check them with
   libstb-dev                            # Ogg Vorbis decoding (stb_vorbis)
   libvorbis-dev libogg-dev              # tests encode their Ogg Vorbis clips
+  libimgui-dev                          # the immediate-mode GUI (testers' overlays, the GM lock)
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "startup/GMPasswordCheck.h"
 
+#include <imgui.h>
+#include <imgui_stdlib.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/Application.h"
@@ -24,12 +26,15 @@ void GMPasswordCheck::CheckPassword(std::function<void()> callback) {
     return;
   }
   callback_ = std::move(callback);
+  if (!shown_) ++showing_;
   shown_ = true;
 }
 
 void GMPasswordCheck::SetInputText(std::string text) {
   inputText_ = std::move(text);
-  if (!shown_ || !PasswordMatchesHash(inputText_, engine::Settings::Current().Text("gm_password_hash"))) return;
+  if (!shown_ || inputText_.size() != kPasswordLength ||
+      !PasswordMatchesHash(inputText_, engine::Settings::Current().Text("gm_password_hash")))
+    return;
   shown_ = false;
   inputText_.clear();
   const MiniSQL::Table table = MiniSQL::GetTable(kTable);
@@ -41,6 +46,28 @@ void GMPasswordCheck::SetInputText(std::string text) {
 void GMPasswordCheck::Close() {
   shown_ = false;
   callback_ = nullptr;
+}
+
+void GMPasswordCheck::OnEnable() { engine::gui::ImmediateGUI::Attach(this); }
+
+void GMPasswordCheck::OnDisable() { engine::gui::ImmediateGUI::Detach(this); }
+
+void GMPasswordCheck::OnGUI() {
+  if (!shown_) return;
+  ImGui::Dummy(ImVec2(0, kSpace));
+  ImGui::TextUnformatted("Enter Your Password");
+  // The field's height comes from its padding around one line of text.
+  const ImGuiStyle& style = ImGui::GetStyle();
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(style.FramePadding.x, (kFieldHeight - ImGui::GetFontSize()) / 2));
+  ImGui::SetNextItemWidth(kFieldWidth);
+  std::string text = inputText_;
+  // A field of its own per showing: the GUI forgets the last one's editing state (its text included).
+  ImGui::PushID(showing_);
+  const bool changed = ImGui::InputText("##gm_password", &text, ImGuiInputTextFlags_Password);
+  ImGui::PopID();
+  ImGui::PopStyleVar();
+  if (changed) SetInputText(std::move(text));
+  if (shown_ && ImGui::Button("Close")) Close();
 }
 
 }  // namespace redoubt

@@ -3,6 +3,7 @@
 #include "bind/EngineClasses.h"
 #include "startup/Begin.h"
 #include "startup/DevelopmentTips.h"
+#include "startup/FPS.h"
 #include "startup/GMPanel.h"
 #include "startup/GMPasswordCheck.h"
 #include "startup/HostClasses.h"
@@ -16,7 +17,7 @@ namespace redoubt {
 const engine::ClassList& StartupClasses() {
   static const engine::ClassList list =
       bind::ClassListOf<LuaHelper, LuaJson, SLuaEntry, Begin, ShowVersionText, DevelopmentTips, GMPlugin, GMPasswordCheck,
-                        GMPluginBtnAction, GMPluginDropdown, GMPluginInputAction, GMPluginToggleAction>("startup");
+                        GMPluginBtnAction, GMPluginDropdown, GMPluginInputAction, GMPluginToggleAction, FPS>("startup");
   return list;
 }
 

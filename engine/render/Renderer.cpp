@@ -353,6 +353,7 @@ void Renderer::RenderFrame() {
     Begin(nullptr);
     DrawUI(ui->drawList());
   }
+  DrawGUI();
   Flush();
   context_.Present();
 }

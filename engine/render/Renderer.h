@@ -5,7 +5,8 @@
 // graphics through the camera's view and projection, in drawing order (sorting layer, sorting order,
 // then from far to near): scene renderers (sprites, skeletons: their world meshes), world-space
 // canvases and the camera canvases laid before this camera; then post-process steps and after-render hooks. So a capture of a camera (its target)
-// carries its canvases, and overlays are on top of everything on the screen.
+// carries its canvases, and overlays are on top of everything on the screen; the immediate-mode GUI
+// (engine/gui) is drawn over the overlays.
 //
 // Views: vertex positions are either pixels of the current viewport (origin its lower-left corner,
 // y up: the default, what scene drawers and overlays use) or a camera's world (SetCameraView). Clip
@@ -150,6 +151,8 @@ class Renderer final : public GraphicsDevice {
   void SetView(const Matrix4x4& toClip);
   // The scene's graphics and this camera's canvases, sorted, in the camera's view (ScenePass.cpp).
   void DrawScene(const Camera& camera);
+  // The engine's immediate-mode GUI of this frame over the whole screen, last (GuiPass.cpp).
+  void DrawGUI();
   std::optional<ClipRect> CanvasClip(const DrawBatch& batch, float planeZ) const;
 
   GlContext& context_;

@@ -14,6 +14,14 @@ namespace {
 KeyCode KeyOf(SDL_Keycode key) {
   switch (key) {
     case SDLK_BACKSPACE: return KeyCode::Backspace;
+    case SDLK_TAB: return KeyCode::Tab;
+    case SDLK_DELETE: return KeyCode::Delete;
+    case SDLK_UP: return KeyCode::UpArrow;
+    case SDLK_DOWN: return KeyCode::DownArrow;
+    case SDLK_RIGHT: return KeyCode::RightArrow;
+    case SDLK_LEFT: return KeyCode::LeftArrow;
+    case SDLK_HOME: return KeyCode::Home;
+    case SDLK_END: return KeyCode::End;
     case SDLK_RETURN: case SDLK_KP_ENTER: return KeyCode::Return;
     case SDLK_ESCAPE: return KeyCode::Escape;
     case SDLK_SPACE: return KeyCode::Space;
@@ -102,6 +110,7 @@ bool SdlWindow::PumpEvents(Input& input) {
       case SDL_KEYDOWN: case SDL_KEYUP:
         if (KeyCode k = KeyOf(e.key.keysym.sym); k != KeyCode::None && !e.key.repeat) input.FeedKey(k, e.type == SDL_KEYDOWN);
         break;
+      case SDL_TEXTINPUT: input.FeedText(e.text.text); break;
       case SDL_FINGERDOWN: case SDL_FINGERMOTION: case SDL_FINGERUP: {
         // Finger positions are fractions of the window.
         Vector2 at{e.tfinger.x * static_cast<float>(Screen::width()), flip(e.tfinger.y * static_cast<float>(height_))};

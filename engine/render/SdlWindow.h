@@ -1,5 +1,5 @@
 // A desktop window through SDL2 with a GLES 3.0 context, whose events feed the engine: mouse
-// (position, buttons as Mouse0..2 keys), touches, keys, and the window's size as Screen's.
+// (position, buttons as Mouse0..2 keys), touches, keys, typed text, and the window's size as Screen's.
 // SDL's coordinates count from the top; the engine's from the bottom, so y is turned over here.
 //
 // Frame loop only (the thread that made it).

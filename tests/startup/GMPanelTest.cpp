@@ -98,11 +98,11 @@ TEST_F(GMPanelTest, OnAPhoneThePasswordUnlocksTheDeviceOnce) {
   panel->Show();
   EXPECT_TRUE(lock->isShow());
   EXPECT_FALSE(panel->root->activeSelf());
-  lock->SetInputText("redoubt-g");
-  lock->SetInputText("wrong-pass");
+  lock->SetInputText("2718281");
+  lock->SetInputText("27182819");
   EXPECT_TRUE(lock->isShow()) << "a wrong text does nothing";
   EXPECT_FALSE(panel->root->activeSelf());
-  lock->SetInputText("redoubt-gm");
+  lock->SetInputText("27182818");
   EXPECT_FALSE(lock->isShow());
   EXPECT_TRUE(panel->root->activeSelf());
   EXPECT_EQ(Number("gm_plugin.opened"), 1);
@@ -122,7 +122,7 @@ TEST_F(GMPanelTest, OnAPhoneThePasswordUnlocksTheDeviceOnce) {
   panel->Show();
   ASSERT_TRUE(lock->isShow());
   lock->Close();
-  lock->SetInputText("redoubt-gm");
+  lock->SetInputText("27182818");
   EXPECT_FALSE(panel->root->activeSelf());
   EXPECT_EQ(Number("gm_plugin.opened"), 2);
 }
