@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "engine/Application.h"
@@ -90,6 +91,20 @@ TEST_F(WindowTest, FeedsMouseTouchKeysAndCloseToTheEngine) {
   EXPECT_EQ(input.touches()[0].phase, TouchPhase::Ended);
   test.Step();
   EXPECT_TRUE(input.touches().empty());
+
+  // Typed text and the text-editing keys (the GUI's text fields read them).
+  e = {};
+  e.type = SDL_TEXTINPUT;
+  std::snprintf(e.text.text, sizeof e.text.text, "%s", "7é");
+  Push(e);
+  e = {};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = SDLK_LEFT;
+  Push(e);
+  ASSERT_TRUE(window.PumpEvents(input));
+  test.Step();
+  EXPECT_EQ(input.inputString(), "7é");
+  EXPECT_TRUE(input.GetKeyDown(KeyCode::LeftArrow));
 
   e = {};
   e.type = SDL_QUIT;
