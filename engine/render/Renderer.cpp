@@ -1,10 +1,12 @@
 #include "engine/render/Renderer.h"
 
 #include <GLES3/gl3.h>
+#include <GLES2/gl2ext.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string_view>
 
 #include "engine/Application.h"
 #include "engine/Engine.h"
@@ -36,17 +38,45 @@ struct GpuTarget {
   }
 };
 
-GLuint NewTexture(int width, int height, const void* pixels) {
+// `format` is GL_RGBA (stored as RGBA8) or GL_BGRA_EXT (stored in that order).
+GLuint NewTexture(int width, int height, const void* pixels, GLenum format = GL_RGBA) {
   GLuint id = 0;
   glGenTextures(1, &id);
   glBindTexture(GL_TEXTURE_2D, id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  GLint internalFormat = format == GL_RGBA ? GL_RGBA8 : static_cast<GLint>(format);
+  glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   return id;
+}
+
+// The colour layout for render targets. Mesa's software rasteriser keeps its pictures in BGRA order
+// and draws into such a target without reordering every pixel it blends (a UI frame there costs a
+// tenth less); where a BGRA target cannot be drawn into, RGBA it is. Read-back asks for RGBA either
+// way, so the engine sees the same bytes.
+GLenum PreferredTargetFormat() {
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  GLint count = 0;
+  glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+  bool bgra = false;
+  for (GLint i = 0; i < count && !bgra; ++i) {
+    const auto* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+    bgra = name && std::string_view(name) == "GL_EXT_texture_format_BGRA8888";
+  }
+  if (!bgra) return GL_RGBA;
+  GLuint texture = NewTexture(1, 1, nullptr, GL_BGRA_EXT), framebuffer = 0;
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  bool complete = glGetError() == GL_NO_ERROR && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteTextures(1, &texture);
+  return complete ? GL_BGRA_EXT : GL_RGBA;
 }
 
 template <class T>
@@ -76,6 +106,7 @@ Renderer::Renderer(GlContext& context) : context_(context), token_(std::make_sha
   glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(Vertex, u1)));
   const uint8_t white[4] = {255, 255, 255, 255};
   white_ = NewTexture(1, 1, white);
+  targetFormat_ = PreferredTargetFormat();
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   GraphicsDevice::Install(this);
@@ -112,7 +143,7 @@ unsigned Renderer::TargetFramebuffer(const RenderTexture& target) {
   if (auto* copy = OwnedCopy<GpuTarget>(target.gpuCopy(), token_)) return copy->framebuffer;
   auto copy = std::make_shared<GpuTarget>();
   copy->owner = token_;
-  copy->color = NewTexture(target.width(), target.height(), nullptr);
+  copy->color = NewTexture(target.width(), target.height(), nullptr, targetFormat_);
   glGenFramebuffers(1, &copy->framebuffer);
   glBindFramebuffer(GL_FRAMEBUFFER, copy->framebuffer);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, copy->color, 0);

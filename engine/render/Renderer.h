@@ -159,6 +159,7 @@ class Renderer final : public GraphicsDevice {
   ShaderLibrary shaders_;
   std::shared_ptr<int> token_;  // GPU copies made by this renderer hold it weakly
   unsigned vao_ = 0, vbo_ = 0, white_ = 0;
+  unsigned targetFormat_ = 0;  // the GL format of render targets' colour
   std::shared_ptr<RenderTexture> screen_;
   int targetWidth_ = 1, targetHeight_ = 1;
   Viewport viewport_;
