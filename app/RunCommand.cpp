@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/Commands.h"
+#include "app/FontFolders.h"
 #include "app/ContentWatch.h"
 #include "app/FrameLoop.h"
 #include "app/HostOptions.h"
@@ -55,6 +56,7 @@ int Run(RunOptions& options) {
     }
   }
   options.host.Apply();
+  if (watch) engine::Application::info().fontFolders = MachineFontFolders();  // fonts a source does not carry
   if (options.sound) engine::SetDefaultAudioDevice([]() -> std::unique_ptr<engine::AudioDevice> {
       std::string error;
       if (auto speaker = engine::SdlAudioDevice::Open(&error)) return speaker;

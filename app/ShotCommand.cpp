@@ -5,12 +5,15 @@
 // A template's assets ({"asset": name}) are built-in resources: those of --package when given,
 // else those of the resources folder the template lies in (the nearest folder above it named
 // "Resources" or "resources", as in a package or a content source), else the template's own folder.
+// Without a package, the font files those name and lack come from the machine's font folders, as
+// the demo's package build copies them in.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/Commands.h"
+#include "app/FontFolders.h"
 #include "app/HostOptions.h"
 #include "app/ScreenSize.h"
 #include "engine/Application.h"
@@ -67,8 +70,10 @@ bool StageTemplate(const std::string& file) {
 int Shot(ShotOptions& options) {
   options.size.Apply();
   options.host.Apply();
-  if (!options.templateFile.empty() && options.host.package.empty())
+  if (!options.templateFile.empty() && options.host.package.empty()) {
     engine::Application::info().resourcesPath = ResourcesOf(options.templateFile);
+    engine::Application::info().fontFolders = MachineFontFolders();
+  }
   engine::Screen::SetSize(options.size.width, options.size.height);
   std::unique_ptr<engine::render::HeadlessContext> context;
   try {
@@ -119,7 +124,7 @@ void AddShotCommand(CLI::App& app, Action& run) {
                      ->check(CLI::PositiveNumber);
   cmd->add_option("--template", options->templateFile,
                   "An object template file to show instead of the package's run (its assets: the package's "
-                  "resources, else the resources folder it lies in)")
+                  "resources, else the resources folder it lies in, and fonts it lacks from the machine's)")
       ->excludes(frames);
   options->size.AddTo(*cmd, "Screen size in pixels, WxH (default 720x1280)");
   cmd->callback([&run, options] { run = [options] { return Shot(*options); }; });

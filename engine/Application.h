@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/ClassDecl.h"
 
@@ -19,6 +20,9 @@ struct ApplicationInfo {
   std::filesystem::path persistentDataPath;  // the data folder
   std::filesystem::path streamingAssetsPath; // <package>/StreamingAssets
   std::filesystem::path resourcesPath;       // <package>/Resources
+  // Development runs only (a tool showing a content source): folders of the machine that serve the
+  // font files the Resources folder lacks, found by file name (see Resources.h). Empty in a game.
+  std::vector<std::filesystem::path> fontFolders;
 };
 
 class Application {

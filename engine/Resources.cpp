@@ -24,6 +24,40 @@ std::map<std::pair<std::string, const ClassInfo*>, std::weak_ptr<Object>>& Cache
   return cache;
 }
 
+// The font files of the development font folders by asset name, the first of each name kept; built
+// on first need and again when the folders change.
+struct FontIndex {
+  std::vector<fs::path> folders;
+  std::map<std::string, fs::path> files;
+  bool built = false;
+};
+
+FontIndex& Fonts() {
+  static FontIndex index;
+  return index;
+}
+
+const fs::path* MachineFont(const std::string& name) {
+  const auto& folders = Application::info().fontFolders;
+  FontIndex& index = Fonts();
+  if (!index.built || index.folders != folders) {
+    index = {folders, {}, true};
+    for (const fs::path& folder : folders) {
+      std::error_code ec;
+      std::vector<fs::path> found;
+      for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+           !ec && it != end; it.increment(ec)) {
+        std::string file = it->path().filename().string();
+        if (AssetKindForFile(file) == AssetKind::Font && it->is_regular_file(ec)) found.push_back(it->path());
+      }
+      std::sort(found.begin(), found.end());
+      for (auto& file : found) index.files.emplace(AssetNameForFile(file.filename().string()), file);
+    }
+  }
+  auto it = index.files.find(name);
+  return it == index.files.end() ? nullptr : &it->second;
+}
+
 bool SetError(std::string* error, std::string text) {
   if (error) *error = std::move(text);
   return false;
@@ -106,6 +140,12 @@ std::shared_ptr<Object> LoadPath(std::string_view path, const ClassInfo& type, i
     auto asset = LoadCandidate(file, std::string(path), type, depth, error, served);
     if (served) return asset;
   }
+  if (KindServes(AssetKind::Font, {}, type) && !Application::info().fontFolders.empty())
+    if (const fs::path* file = MachineFont(name)) {
+      bool served = false;
+      auto asset = LoadCandidate(*file, std::string(path), type, depth, error, served);
+      if (served) return asset;
+    }
   return SetError(error, "no resource '" + std::string(path) + "' of type " + std::string(type.name)), nullptr;
 }
 
@@ -167,6 +207,9 @@ std::vector<std::shared_ptr<Object>> Resources::LoadAll(std::string_view folder,
   return out;
 }
 
-void Resources::ClearCache() { Cache().clear(); }
+void Resources::ClearCache() {
+  Cache().clear();
+  Fonts() = {};
+}
 
 }  // namespace engine

@@ -8,6 +8,12 @@
 // assets ({"asset": name}) name other resources by path. Paths that leave the folder ("..", absolute
 // paths) are refused. A loaded asset is shared while anyone holds it.
 //
+// A font file the folder lacks ("fonts/DejaVuSans" asked for as a font, or named by a .fontsettings)
+// comes from Application::info().fontFolders when development tools set them: the first file of
+// that name with a font extension, folders in order, each searched with its subfolders in path
+// order. A content source keeps its fonts out of the repository that way, as a package build copies
+// them in from the same folders.
+//
 // Frame loop only. A missing resource gives null quietly; a damaged one also logs an error.
 #pragma once
 

@@ -16,6 +16,8 @@
 #include "engine/SpriteAtlas.h"
 #include "engine/TextAsset.h"
 #include "engine/Texture2D.h"
+#include "engine/text/Font.h"
+#include "tests/engine/text/TestFonts.h"
 #include "tests/testkit/TestKit.h"
 
 namespace {
@@ -246,6 +248,7 @@ class ResourcesTest : public ::testing::Test {
   }
   void TearDown() override {
     Application::info().resourcesPath = saved_;
+    Application::info().fontFolders.clear();
     Resources::ClearCache();
   }
   testkit::TempDir dir_;
@@ -308,6 +311,41 @@ TEST_F(ResourcesTest, LoadAllTakesTheFolderAndItsSubfoldersInPathOrder) {
   EXPECT_EQ(std::count_if(root.begin(), root.end(), [](auto& a) { return a->name() == "icon"; }), 2);
   EXPECT_EQ(Resources::LoadAll<Texture2D>("")[0], Resources::Load<Texture2D>("icon"));
   EXPECT_TRUE(log.Contains(LogLevel::Error, "Resources: 'broken' cannot be loaded"));
+}
+
+TEST_F(ResourcesTest, FontFilesTheFolderLacksComeFromTheFontFoldersOfADevelopmentRun) {
+  // The machine: a first font folder with the face deep in its tree, a second with a damaged copy.
+  testkit::TempDir machine;
+  testkit::WriteFile(machine / "a/truetype/dejavu/DejaVuSans.ttf", testkit::ReadFile(textfixture::kDejaVu));
+  testkit::WriteFile(machine / "a/sky.png", ToText(Gradient(2, 2)->EncodeToPNG()));
+  testkit::WriteFile(machine / "b/DejaVuSans.ttf", "not a font");
+  testkit::WriteFile(machine / "b/Broken.otf", "not a font");
+  testkit::WriteFile(dir_ / "fonts/ui.fontsettings", R"({"faces": {"normal": "fonts/DejaVuSans"}})");
+
+  // A game's run has no font folders: only the Resources folder serves.
+  EXPECT_FALSE(Resources::Load<Font>("fonts/DejaVuSans"));
+  EXPECT_FALSE(Resources::Load<Font>("fonts/ui"));
+
+  Application::info().fontFolders = {machine / "a", machine / "b"};
+  auto face = Resources::Load<Font>("fonts/DejaVuSans");
+  ASSERT_TRUE(face);
+  EXPECT_TRUE(face->dynamic());
+  auto ui = Resources::Load<Font>("fonts/ui");  // the settings' face comes from the machine as well
+  ASSERT_TRUE(ui);
+  EXPECT_TRUE(ui->dynamic());
+  EXPECT_TRUE(Resources::Load("fonts/DejaVuSans"));  // asked for as anything
+  // Only font files, and a damaged one is reported as a resource is.
+  EXPECT_FALSE(Resources::Load<Texture2D>("sky"));
+  EXPECT_FALSE(Resources::Load<TextAsset>("fonts/DejaVuSans"));
+  LogCapture log;
+  EXPECT_FALSE(Resources::Load<Font>("Broken"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "Resources: 'Broken' cannot be loaded"));
+
+  // The Resources folder's own file comes first, damaged or not.
+  testkit::WriteFile(dir_ / "fonts/DejaVuSans.ttf", "a damaged copy in the package");
+  Resources::ClearCache();
+  EXPECT_FALSE(Resources::Load<Font>("fonts/DejaVuSans"));
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "Resources: 'fonts/DejaVuSans' cannot be loaded"));
 }
 
 }  // namespace

@@ -109,6 +109,17 @@ with tempfile.TemporaryDirectory() as tmp:
     run("shot", out, "--template", os.path.join(tmp, "emblem.json"), "--package", package, "--data", data, "--size", "40x30")
     assert "not found" in run("shot", out, "--template", os.path.join(tmp, "emblem.json"), "--data", data, expect=1)
 
+    # The demo's own screen without a package: the fonts its source names but does not carry come
+    # from the machine's font folders (Latin from the face, the Chinese of its button from the fallback).
+    out = os.path.join(tmp, "demo-screen.png")
+    screen = os.path.join(SOURCE, "demo", "content", "resources", "demo", "screen.prefab")
+    run("shot", out, "--template", screen, "--data", data, "--size", "360x640")
+    w, h, pixel = read_png(out)
+    title = [pixel(x, y) for y in range(220, 262) for x in range(100, 260)]
+    assert any(near(p, (242, 210, 122, 255), 8) for p in title), "the title's text is missing"
+    chinese = [pixel(x, y) for y in range(435, 466) for x in range(185, 226)]
+    assert any(near(p, (255, 255, 255, 255), 8) for p in chinese), "the button's Chinese text is missing"
+
     # Wrong forms are refused with a reason.
     assert "WxH" in run("shot", out, "--size", "12", expect=2)
     assert "excludes" in run("shot", out, "--template", template, "--frames", "2", expect=2)
