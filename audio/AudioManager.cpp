@@ -22,6 +22,7 @@ AudioManager* AudioManager::instance() { return Instance().get(); }
 
 void AudioManager::Awake() {
   Instance() = engine::Weak<AudioManager>(this);
+  engine::AnnounceStaticChange();
   globalVolume_ = engine::PlayerPrefs::GetFloat(kMusicVolumeKey, 1);
   globalEffectVolume_ = engine::PlayerPrefs::GetFloat(kEffectVolumeKey, 1);
   engine::GameObject* go = gameObject();
@@ -38,6 +39,7 @@ void AudioManager::Awake() {
 void AudioManager::OnDestroy() {
   if (instance() == this) {
     Instance() = {};
+    engine::AnnounceStaticChange();
     engine::VideoPlayer::volumeOnPlay = nullptr;
   }
 }

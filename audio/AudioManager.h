@@ -43,7 +43,7 @@ class AudioManager : public engine::Component {
  public:
   template <class D>
   static void Declare(D& d) {
-    d.template property<&Self::instance, nullptr>("instance");
+    d.template property<&Self::instance, nullptr, engine::Announced>("instance");
     d.template field<&Self::avController>("avController");
     d.template staticField<&Self::preName>("preName");
     d.template property<&Self::soundVolume, &Self::SetSoundVolume>("soundVolume");

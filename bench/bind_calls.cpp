@@ -9,7 +9,9 @@
 //   PropertyRead   c.value                                 vs rawp.value (an __index C function)
 //   PropertyWrite  c.value = i                             vs rawp.value = i (a __newindex C function)
 //   Inherited      leaf:Inherited() through three bases    vs leaf:Direct() declared on the leaf
-//   StaticProperty BenchMath.scale (a static property)     vs plain.scale (a field of a plain table)
+//   StaticProperty BenchMath.limit (read-only, kept)       vs plain.scale (a field of a plain table)
+//   StaticPropertyWritable  BenchMath.scale (read-write, kept: a StaticValue)   vs plain.scale
+//   StaticPropertyAsked     BenchMath.level (a plain static variable: the host is asked every read)
 //   PushObject     c:Me() (Lua already holds the object)   vs a raw function pushing a new userdata
 //   ServerInit     LuaServer::Init with every engine class vs luaL_newstate + luaL_openlibs
 // LuaAllocsPerCall counts Lua allocator calls per call (0 means no heap allocation per call).
@@ -28,6 +30,7 @@
 #include "bind/LuaServer.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/StaticValue.h"
 
 namespace {
 
@@ -40,9 +43,13 @@ class BenchMath {
   static void Declare(D& d) {
     d.template function<&Self::BitXOR>("BitXOR");
     d.template staticField<&Self::scale>("scale");
+    d.template staticField<&Self::limit>("limit");
+    d.template staticField<&Self::level>("level");
   }
   static int BitXOR(int a, int b) { return a ^ b; }
-  static inline int scale = 3;
+  static inline engine::StaticValue<int> scale{3};
+  static inline const int limit = 3;
+  static inline int level = 3;
 };
 
 class BenchCounter : public engine::Component {
@@ -296,7 +303,9 @@ INTERLEAVED(PropertyRead, "s = s + rawp.value", "s = s + c.value");
 INTERLEAVED(PropertyWrite, "rawp.value = i", "c.value = i");
 INTERLEAVED(Inherited, "s = s + leaf:Direct()", "s = s + leaf:Inherited()");
 INTERLEAVED(PushObject, "local o = raw:New()", "local o = c:Me()");
-INTERLEAVED(StaticProperty, "s = s + plain.scale", "s = s + BenchMath.scale");
+INTERLEAVED(StaticProperty, "s = s + plain.scale", "s = s + BenchMath.limit");
+INTERLEAVED(StaticPropertyWritable, "s = s + plain.scale", "s = s + BenchMath.scale");
+INTERLEAVED(StaticPropertyAsked, "s = s + plain.scale", "s = s + BenchMath.level");
 
 #define BIND_BENCH(Name, body)                                                   \
   void Name(benchmark::State& state) { RunLoop(state, body); }                  \

@@ -2,7 +2,8 @@
 """Reads Google Benchmark JSON files and prints every benchmark as a ratio to its group's baseline.
 
 Benchmarks are named Group_Variant (or Group_Variant/args); Group_Baseline is the reference of its
-group. Ratios use the median when repetitions were run, else the single figure (real time).
+group. Ratios use the median when repetitions were run, else the single figure (real time). A
+benchmark that measures its own ratio (a "Ratio" counter, as the interleaved ones do) prints that.
 """
 import json
 import re
@@ -40,7 +41,10 @@ def main(paths):
             extra = ""
             if "bytes_per_second" in b:
                 extra = f"  {b['bytes_per_second'] / 1e9:.2f} GB/s"
-            ratio = f"{t / base[0]:.3f}x" if base and variant != "Baseline" else "baseline"
+            if "Ratio" in b:
+                ratio = f"{b['Ratio']:.3f}x"
+            else:
+                ratio = f"{t / base[0]:.3f}x" if base and variant != "Baseline" else "baseline"
             print(f"{group}{args:<12} {variant:<24} {t:12.1f} {unit:<3} {ratio}{extra}")
 
 

@@ -17,6 +17,7 @@
 
 #include "bind/Invoke.h"
 #include "bind/Value.h"
+#include "engine/StaticValue.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"  // complete types for the members every component inherits
 #include "engine/ObjectTemplate.h"  // and for Object.Instantiate, which every class inherits
@@ -123,16 +124,38 @@ int FieldSetThunk(lua_State* L) {
   CheckValue<const V&>(L, 2);
   return Guarded(L, 2, [&] { Param<const V&> v(L, 2); self->*M = v.get(); return 0; });
 }
+// A static variable, or the value an engine::StaticValue holds.
+template <class V>
+struct StaticFieldValue {
+  using Type = V;
+};
+template <class V>
+struct StaticFieldValue<engine::StaticValue<V>> {
+  using Type = V;
+};
+template <class V>
+struct StaticFieldValue<const engine::StaticValue<V>> {
+  using Type = const V;
+};
+template <auto S>
+using StaticFieldType = typename StaticFieldValue<std::remove_pointer_t<decltype(S)>>::Type;
+
 template <auto S>
 int StaticFieldGetThunk(lua_State* L) {
-  return Guarded(L, 1, [&] { PushResult(L, *S); return 1; });
+  return Guarded(L, 1, [&] { PushResult(L, static_cast<const StaticFieldType<S>&>(*S)); return 1; });
 }
 template <auto S>
 int StaticFieldSetThunk(lua_State* L) {
-  using V = std::remove_pointer_t<decltype(S)>;
+  using V = std::remove_const_t<StaticFieldType<S>>;
   CheckValue<const V&>(L, 1);
   return Guarded(L, 2, [&] { Param<const V&> v(L, 1); *S = v.get(); return 0; });
 }
+
+// Scripts may keep a static field's value when no change can pass them by: a constant, or a
+// StaticValue, whose assignment announces itself.
+template <auto S>
+constexpr bool kKeptStaticField = std::is_const_v<std::remove_pointer_t<decltype(S)>> ||
+                                  engine::kIsStaticValue<std::remove_cv_t<std::remove_pointer_t<decltype(S)>>>;
 
 // Overloads: the first alternative whose arity and argument types fit.
 template <class T, auto F>
@@ -197,12 +220,16 @@ struct HasBase : std::false_type {};
 template <class T>
 struct HasBase<T, std::void_t<typename T::Super>> : std::bool_constant<!std::is_void_v<typename T::Super>> {};
 
-// The untyped halves of registration (bind/Registry.cpp). BeginClass leaves the six member tables on
-// the stack: methods, getters, setters, statics (the type table), static getters, static setters.
+// The untyped halves of registration (bind/Registry.cpp). BeginClass leaves the seven member tables on
+// the stack: methods, getters, setters, statics (the type table), static getters, static setters and
+// the static properties scripts may keep.
 bool IsExported(lua_State* L, const engine::ClassInfo& info);
 int BeginClass(lua_State* L, const engine::ClassInfo& info);  // returns the index of the first table
 void EndClass(lua_State* L, const engine::ClassInfo& info, int first, lua_CFunction construct);
 void PutMember(lua_State* L, int table, const engine::ClassInfo& info, std::string_view name, lua_CFunction f);
+// Marks a static property as one scripts may keep: as a field of the type table when read-only, in the
+// type's cache table when scripts may also write it.
+void PutKept(lua_State* L, int table, std::string_view name, bool readOnly);
 
 }  // namespace detail
 
@@ -219,13 +246,16 @@ class ClassBinder {
       if constexpr (engine::kFieldWritable<M, Access>) put(setters(), name, &detail::FieldSetThunk<T, M>);
     }
   }
-  template <auto Get, auto Set>
+  template <auto Get, auto Set, class Change = engine::Unannounced>
   void property(std::string_view name) {
     constexpr bool kRead = !std::is_same_v<decltype(Get), std::nullptr_t>;
+    constexpr bool kWrite = !std::is_same_v<decltype(Set), std::nullptr_t>;
     constexpr bool kStatic = engine::kStaticProperty<Get, Set>;
+    static_assert(std::is_same_v<Change, engine::Unannounced> || (kStatic && kRead),
+                  "only a readable static property can announce its changes");
     if constexpr (kRead) put(kStatic ? staticGetters() : getters(), name, &detail::GetterThunk<T, Get>);
-    if constexpr (!std::is_same_v<decltype(Set), std::nullptr_t>)
-      put(kStatic ? staticSetters() : setters(), name, &detail::SetterThunk<T, Set>);
+    if constexpr (kWrite) put(kStatic ? staticSetters() : setters(), name, &detail::SetterThunk<T, Set>);
+    if constexpr (std::is_same_v<Change, engine::Announced>) detail::PutKept(L_, staticKept(), name, !kWrite);
   }
   template <auto M>
   void method(std::string_view name) {
@@ -242,8 +272,10 @@ class ClassBinder {
   }
   template <auto S, class Access = engine::ReadWrite>
   void staticField(std::string_view name) {
-    if constexpr (engine::kFieldReadable<S, Access>) put(staticGetters(), name, &detail::StaticFieldGetThunk<S>);
-    if constexpr (engine::kFieldWritable<S, Access>) put(staticSetters(), name, &detail::StaticFieldSetThunk<S>);
+    constexpr bool kRead = engine::kFieldReadable<S, Access>, kWrite = engine::kFieldWritable<S, Access>;
+    if constexpr (kRead) put(staticGetters(), name, &detail::StaticFieldGetThunk<S>);
+    if constexpr (kWrite) put(staticSetters(), name, &detail::StaticFieldSetThunk<S>);
+    if constexpr (kRead && detail::kKeptStaticField<S>) detail::PutKept(L_, staticKept(), name, !kWrite);
   }
   template <auto... F>
   void overloads(std::string_view name) {
@@ -267,6 +299,7 @@ class ClassBinder {
   int statics() const { return methods_ + 3; }
   int staticGetters() const { return methods_ + 4; }
   int staticSetters() const { return methods_ + 5; }
+  int staticKept() const { return methods_ + 6; }
   void put(int table, std::string_view name, lua_CFunction f) { detail::PutMember(L_, table, T::StaticClass(), name, f); }
 
   lua_State* L_;

@@ -106,12 +106,14 @@ inline bool IsA(const ObjectBox* box, const engine::ClassInfo& target) {
 // Per-state context
 // ---------------------------------------------------------------------------------------------------
 // Registry references of one exported class. tables[]: methods, getters, setters (instance members),
-// statics (the global type table itself), static getters, static setters.
+// statics (the global type table itself), static getters, static setters, and the static properties
+// scripts may keep (name -> true when kept as a field of the type table, false when kept in its
+// cache table because writes must still reach the host; see KeptStatics).
 struct ClassRecord {
-  enum { kMethods, kGetters, kSetters, kStatics, kStaticGetters, kStaticSetters, kTables };
+  enum { kMethods, kGetters, kSetters, kStatics, kStaticGetters, kStaticSetters, kStaticKept, kTables };
   int metatable = LUA_NOREF;  // of instances
   int ctor = LUA_NOREF;       // engine object classes: the FFI type whose instances are the boxes
-  int tables[kTables] = {LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF};
+  int tables[kTables] = {LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF};
 };
 
 using OutputListener = std::function<void(std::string_view)>;
@@ -140,6 +142,8 @@ class Context {
   int bytesMeta = LUA_NOREF, taskMeta = LUA_NOREF, functionMeta = LUA_NOREF, objectEq = LUA_NOREF,
       makeObjectType = LUA_NOREF;
   int preludeTable = LUA_NOREF;  // the prelude's helpers and value type metatables
+  int kept = LUA_NOREF;          // static values kept in Lua: holder table -> {name -> value}
+  int keptNames = LUA_NOREF;     // holder table -> class name, for messages
   std::vector<int> valueMetas;   // metatable refs by ValueTypeIndex<V>() (LUA_NOREF: not exported)
 
   std::unordered_map<const engine::ClassInfo*, ClassRecord> classes;
@@ -166,6 +170,20 @@ class Context {
   void* baseUd_ = nullptr;
   static void* Alloc(void* ud, void* ptr, size_t oldSize, size_t newSize);
 };
+
+// Static property values kept in Lua tables (see docs/binding.md, Static properties). Every open
+// state is listed; an announced static change (engine/StaticValue.h) drops what each state kept, and
+// once a frame a script's assignment to a kept read-only field is undone and reported.
+namespace KeptStatics {
+void Open(Context& c);   // lists the state (after the prelude ran)
+void Close(Context& c);  // before the state closes
+void Drop(Context& c);   // this state forgets its kept values
+void DropAll();          // every state forgets its kept values
+void CheckAll();         // undoes and reports scripts' writes to kept read-only fields
+// Kept values: called by the type tables' index functions with the value read (1); true when the
+// value may be kept (numbers, strings, booleans, live objects, plain objects).
+int Keepable(lua_State* L);
+}  // namespace KeptStatics
 
 // The context of a state (or of any of its coroutines): one call, no stack traffic.
 inline Context& Ctx(lua_State* L) {

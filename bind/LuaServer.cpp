@@ -389,7 +389,9 @@ void InstallRuntime(lua_State* L, Context& c) {
   lua_getglobal(L, "tostring");
   c.tostring = Ref(L);
 
-  if (luaL_loadbuffer(L, detail::kPrelude, sizeof(detail::kPrelude) - 1, "=bind") != 0 || lua_pcall(L, 0, 1, 0) != 0) {
+  int loaded = luaL_loadbuffer(L, detail::kPrelude, sizeof(detail::kPrelude) - 1, "=bind");
+  if (loaded == 0) lua_pushcfunction(L, &KeptStatics::Keepable);
+  if (loaded != 0 || lua_pcall(L, 1, 1, 0) != 0) {
     std::string msg = lua_tostring(L, -1);
     lua_pop(L, 1);
     throw std::runtime_error("binding prelude failed: " + msg);
@@ -407,6 +409,8 @@ void InstallRuntime(lua_State* L, Context& c) {
   lua_pushvalue(L, -1);
   c.preludeTable = Ref(L);
   c.makeObjectType = take("MakeObjectType");
+  c.kept = take("kept");
+  c.keptNames = take("keptNames");
   lua_getfield(L, -1, "MakeEq");
   lua_pushcfunction(L, &IsNullFunction);
   lua_call(L, 1, 1);
@@ -478,6 +482,7 @@ void LuaServer::Init(const Options& options) {
   context_->cdataObjects = options.nilComparableObjects;
   luaL_openlibs(L);
   InstallRuntime(L, *context_);
+  KeptStatics::Open(*context_);
   ExportInstalledLists(L);
 }
 

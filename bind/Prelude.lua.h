@@ -5,7 +5,8 @@
 namespace bind::detail {
 
 inline constexpr const char kPrelude[] = R"LUA(
-local error, tostring, type, rawset, setmetatable, rawequal = error, tostring, type, rawset, setmetatable, rawequal
+local keepable = ...
+local error, tostring, type, rawset, setmetatable, rawequal, next = error, tostring, type, rawset, setmetatable, rawequal, next
 local sqrt, acos, cos, sin, min, max, abs, format = math.sqrt, math.acos, math.cos, math.sin, math.min, math.max, math.abs, string.format
 local H = {}
 
@@ -29,13 +30,36 @@ function H.MakeNewIndex(cname, setters, getters)
   end
 end
 -- Type tables: static properties; scripts may add their own entries.
-function H.MakeStaticIndex(cname, getters, setters)
-  return function(t, k)
+-- A static property marked in `keptKinds` keeps the value it read until the host announces a change
+-- (the host then empties every holder through H.kept): a read-only one as a field of the type table
+-- itself, so that reading it is reading a field; one that scripts may write in a cache table behind
+-- the type table, so that every write still reaches __newindex and the host.
+local kept, keptNames = {}, {}
+H.kept, H.keptNames = kept, keptNames
+local function keep(holder, cname, k, v)
+  local values = kept[holder]
+  if values == nil then values = {} kept[holder] = values keptNames[holder] = cname end
+  values[k] = v
+  rawset(holder, k, v)
+end
+function H.MakeStaticIndex(cname, getters, setters, keptKinds, statics)
+  local cache
+  local function index(_, k)
     local g = getters[k]
-    if g ~= nil then return g() end
+    if g ~= nil then
+      local asField = keptKinds[k]
+      if asField == nil then return g() end
+      local v = g()
+      if keepable(v) then keep(asField and statics or cache, cname, k, v) end
+      return v
+    end
     if setters[k] ~= nil then error(cname .. "." .. tostring(k) .. " is write-only", 2) end
     error(cname .. " has no member '" .. tostring(k) .. "'", 2)
   end
+  for _, asField in next, keptKinds do
+    if not asField then cache = setmetatable({}, {__index = index}) break end
+  end
+  return cache or index
 end
 function H.MakeStaticNewIndex(cname, setters, getters)
   return function(t, k, v)

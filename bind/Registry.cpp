@@ -1,4 +1,5 @@
 // The untyped halves of class registration: lookup tables, metatables and global names.
+#include <initializer_list>
 #include <string>
 
 #include "bind/Class.h"
@@ -119,6 +120,7 @@ bool IsExported(lua_State* L, const engine::ClassInfo& info) { return Ctx(L).cla
 
 int BeginClass(lua_State* L, const engine::ClassInfo& info) {
   Context& c = Ctx(L);
+  KeptStatics::Drop(c);  // the base's type table is copied below: without values kept from it
   int first = lua_gettop(L) + 1;
   const ClassRecord* base = nullptr;
   if (info.base)
@@ -141,27 +143,31 @@ void PutMember(lua_State* L, int table, const engine::ClassInfo& info, std::stri
   lua_rawset(L, table);
 }
 
+void PutKept(lua_State* L, int table, std::string_view name, bool readOnly) {
+  lua_pushlstring(L, name.data(), name.size());
+  lua_pushboolean(L, readOnly ? 1 : 0);
+  lua_rawset(L, table);
+}
+
 void EndClass(lua_State* L, const engine::ClassInfo& info, int first, lua_CFunction construct) {
   Context& c = Ctx(L);
   std::string name(info.name);
   const int methods = first + ClassRecord::kMethods, getters = first + ClassRecord::kGetters,
             setters = first + ClassRecord::kSetters, statics = first + ClassRecord::kStatics,
             staticGetters = first + ClassRecord::kStaticGetters, staticSetters = first + ClassRecord::kStaticSetters;
-  auto make = [&](int helper, int a, int b, int third = 0) {
+  auto make = [&](int helper, std::initializer_list<int> tables) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, helper);
     lua_pushlstring(L, name.data(), name.size());
-    lua_pushvalue(L, a);
-    if (b) lua_pushvalue(L, b);
-    if (third) lua_pushvalue(L, third);
-    lua_call(L, 2 + (b ? 1 : 0) + (third ? 1 : 0), 1);
+    for (int t : tables) lua_pushvalue(L, t);
+    lua_call(L, 1 + static_cast<int>(tables.size()), 1);
   };
 
   // Instances.
   const bool object = IsEngineObjectClass(info);
   lua_newtable(L);
-  make(c.makeIndex, methods, getters, setters);
+  make(c.makeIndex, {methods, getters, setters});
   lua_setfield(L, -2, "__index");
-  make(c.makeNewIndex, setters, getters);
+  make(c.makeNewIndex, {setters, getters});
   lua_setfield(L, -2, "__newindex");
   lua_pushcfunction(L, object ? &ObjectGc : &BoxGc);
   lua_setfield(L, -2, "__gc");
@@ -176,9 +182,9 @@ void EndClass(lua_State* L, const engine::ClassInfo& info, int first, lua_CFunct
 
   // The type table.
   lua_newtable(L);
-  make(c.makeStaticIndex, staticGetters, staticSetters);
+  make(c.makeStaticIndex, {staticGetters, staticSetters, first + ClassRecord::kStaticKept, statics});
   lua_setfield(L, -2, "__index");
-  make(c.makeStaticNewIndex, staticSetters, staticGetters);
+  make(c.makeStaticNewIndex, {staticSetters, staticGetters});
   lua_setfield(L, -2, "__newindex");
   PushNamedClosure(L, name, construct ? construct : &NoConstructor);
   lua_setfield(L, -2, "__call");

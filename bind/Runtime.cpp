@@ -56,6 +56,7 @@ void Context::CloseNow() {
     if (engine::GameObject* go = host->gameObject()) engine::Object::DestroyImmediate(go);
   }
   taskHost.reset();
+  KeptStatics::Close(*this);
   lua_State* state = L;
   lua_close(state);
   L = nullptr;

@@ -270,7 +270,7 @@ class AuthoredSetter {
     }
   }
 
-  template <auto Get, auto Set>
+  template <auto Get, auto Set, class Change = void>
   void property(std::string_view name) {
     if constexpr (std::is_member_function_pointer_v<decltype(Set)>) {
       using V = typename SetterArg<decltype(Set)>::type;
@@ -413,7 +413,7 @@ class AuthoredGetter {
       Write(writer_, source_.*M);
     }
   }
-  template <auto Get, auto Set>
+  template <auto Get, auto Set, class Change = void>
   void property(std::string_view name) {
     if constexpr (std::is_member_function_pointer_v<decltype(Set)> && std::is_member_function_pointer_v<decltype(Get)>) {
       using V = typename SetterArg<decltype(Set)>::type;

@@ -19,8 +19,10 @@
 //   field<&T::m[, Access]>(name)        a data member, read and written by name (Access: ReadWrite,
 //                                        ReadOnly or WriteOnly; a const member is read-only; Authored:
 //                                        for templates only, never for scripts)
-//   property<&T::get, &T::set>(name)     accessor pair; nullptr as setter for read-only, as getter for
-//                                        write-only; plain (static) functions make a static property
+//   property<&T::get, &T::set[, Change]>(name)  accessor pair; nullptr as setter for read-only, as
+//                                        getter for write-only; plain (static) functions make a static
+//                                        property, which with engine::Announced scripts may keep as a
+//                                        field (engine/StaticValue.h)
 //   method<&T::f>(name)                  an instance member function
 //   function<&T::f>(name)                a static function, called on the class table
 //   staticField<&T::s[, Access]>(name)   a static variable (a static property to scripts)
@@ -38,6 +40,8 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+
+#include "engine/StaticValue.h"
 #include <vector>
 
 namespace engine {
@@ -166,7 +170,7 @@ class ClassDescriber {
   std::vector<Member> members;
 
   template <auto M, class Access = ReadWrite> void field(std::string_view name) { add(FieldKind<M, Access>(false), name); }
-  template <auto Get, auto Set> void property(std::string_view name) { add(PropertyKind<Get, Set>(), name); }
+  template <auto Get, auto Set, class Change = void> void property(std::string_view name) { add(PropertyKind<Get, Set>(), name); }
   template <auto M> void method(std::string_view name) { add("method", name); }
   template <auto F> void function(std::string_view name) { add("function", name); }
   template <auto S, class Access = ReadWrite> void staticField(std::string_view name) { add(FieldKind<S, Access>(true), name); }

@@ -26,6 +26,7 @@ Engine::Engine(std::unique_ptr<Clock> clock) : clock_(std::move(clock)) {
   startReal_ = lastReal_ = clock_->Now();
   Application::SetPlaying(true);
   Application::ClearQuit();
+  AnnounceStaticChange();  // per-engine instances start over
 }
 
 Engine::~Engine() {
@@ -48,6 +49,7 @@ Engine::~Engine() {
   }
   Application::SetPlaying(false);
   current = nullptr;
+  AnnounceStaticChange();
 }
 
 size_t Engine::NextSlotIndex() {

@@ -18,6 +18,7 @@
 #include "engine/FrameTask.h"
 #include "engine/Input.h"
 #include "engine/Scene.h"
+#include "engine/StaticValue.h"
 #include "engine/Weak.h"
 
 namespace engine {
@@ -171,7 +172,10 @@ class PerEngineInstance {
     const Holder* h = e ? e->FindSlot<Holder>() : nullptr;
     return h ? h->value : none;
   }
-  static void Set(std::shared_ptr<T> value) { PerEngine<Holder>().value = std::move(value); }
+  static void Set(std::shared_ptr<T> value) {
+    PerEngine<Holder>().value = std::move(value);
+    AnnounceStaticChange();  // scripts may keep the instance as a field
+  }
 
  private:
   struct Holder {

@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/StaticValue.h"
 #include "engine/Transform.h"
 
 namespace engine {
@@ -30,6 +31,7 @@ void Object::ReleaseWeakReferences() {
 void Object::DestroyNow() {
   destroyed_ = true;
   ReleaseWeakReferences();
+  if (announceDestruction_) AnnounceStaticChange();
 }
 
 void Object::Destroy(Object* object) {

@@ -76,6 +76,9 @@ class Object {
   static GameObject* InstantiateAsRoot(const T& original) { return Instantiate(original, nullptr); }
 
   bool IsDestroyed() const { return destroyed_; }
+  // Announces this object's destruction as a static change (engine/StaticValue.h): set when scripts
+  // keep the object as a plain field, which must not outlive it.
+  void AnnounceDestruction() { announceDestruction_ = true; }
 
  protected:
   // Called once by Destroy/DestroyImmediate; GameObject and Component run their lifecycle here.
@@ -94,6 +97,7 @@ class Object {
   detail::WeakAnchor* anchor_ = nullptr;
   bool destroyed_ = false;
   bool destroyQueued_ = false;
+  bool announceDestruction_ = false;
 };
 
 }  // namespace engine

@@ -30,7 +30,7 @@ class SLuaBreakPoint : public engine::Component, public ISington {
 
   template <class D>
   static void Declare(D& d) {
-    d.template property<&Self::instance, nullptr>("instance");
+    d.template property<&Self::instance, nullptr, engine::Announced>("instance");
     d.template method<&Self::StartDebug>("StartDebug");
     d.template method<&Self::SingtonInit>("SingtonInit");
     d.template function<&Self::Write>("Write");

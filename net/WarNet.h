@@ -38,7 +38,7 @@ class WarNet : public engine::Component, public ISington {
 
   template <class D>
   static void Declare(D& d) {
-    d.template property<&Self::instance, nullptr>("instance");
+    d.template property<&Self::instance, nullptr, engine::Announced>("instance");
     d.template method<&Self::SingtonInit>("SingtonInit");
     d.template overloads<static_cast<ConnectOne>(&Self::Connect), static_cast<ConnectList>(&Self::Connect)>("Connect");
     d.template method<&Self::Send>("Send");

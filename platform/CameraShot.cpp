@@ -19,7 +19,10 @@ engine::Weak<CameraShot>& Instance() {
 
 CameraShot* CameraShot::instance() { return Instance().get(); }
 
-void CameraShot::Awake() { Instance() = this; }
+void CameraShot::Awake() {
+  Instance() = this;
+  engine::AnnounceStaticChange();
+}
 
 void CameraShot::OnEnable() {
   if (madeTarget_) return;
@@ -33,6 +36,10 @@ void CameraShot::OnDisable() { FailOpenRequests("the screenshot component was di
 void CameraShot::OnDestroy() {
   FailOpenRequests("the screenshot component was destroyed");
   if (attached_) attached_->RemoveAfterRender(hookId_);
+  if (Instance().get() == this) {
+    Instance() = nullptr;
+    engine::AnnounceStaticChange();
+  }
 }
 
 bool CameraShot::AttachCamera() {

@@ -31,7 +31,7 @@ class CameraShot : public engine::Component {
   static void Declare(D& d) {
     d.template method<&Self::GetScreenTexture>("GetScreenTexture");
     d.template field<&Self::cameraForRender>("cameraForRender");
-    d.template property<&Self::instance, nullptr>("instance");
+    d.template property<&Self::instance, nullptr, engine::Announced>("instance");
   }
 
   using Callback = std::function<void(bool)>;

@@ -109,6 +109,7 @@ NativeExtension* NativeExtension::instance() {
     auto* go = engine::GameObject::Create(std::string(kReceiverName));
     engine::Object::DontDestroyOnLoad(go);
     ref = go->AddComponent<NativeExtensionPlugin>();
+    engine::AnnounceStaticChange();
   }
   return ref.get();
 }

@@ -20,7 +20,7 @@ class NativeExtension : public NativeExtensionBase, public NativeMessageReceiver
  public:
   template <class D>
   static void Declare(D& d) {
-    d.template property<&Self::instance, nullptr>("instance");
+    d.template property<&Self::instance, nullptr, engine::Announced>("instance");
     d.template function<&Self::TryCall>("TryCall");
     d.template function<&Self::GetValue>("GetValue");
     d.template function<&Self::StaticIsFunc>("IsFunc");

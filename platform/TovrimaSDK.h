@@ -15,7 +15,7 @@ class TovrimaSDK : public engine::Component, public ISington {
  public:
   template <class D>
   static void Declare(D& d) {
-    d.template property<&Self::instance, nullptr>("instance");
+    d.template property<&Self::instance, nullptr, engine::Announced>("instance");
     d.template method<&Self::FullScreenRequest>("FullScreenRequest");
     d.template method<&Self::JumpToApp>("JumpToApp");
     d.template method<&Self::CopyTextToClipboard>("CopyTextToClipboard");

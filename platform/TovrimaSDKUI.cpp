@@ -55,6 +55,7 @@ TovrimaSDKUI* TovrimaSDKUI::instance() {
   }
   if (!ui) ui = BuildDefault();
   ref = ui;
+  engine::AnnounceStaticChange();
   ui->OnCreated();
   return ui;
 }

@@ -18,7 +18,7 @@ class TovrimaSDK_Adjust : public engine::Component, public ISington {
  public:
   template <class D>
   static void Declare(D& d) {
-    d.template property<&Self::instance, nullptr>("instance");
+    d.template property<&Self::instance, nullptr, engine::Announced>("instance");
     d.template field<&Self::IOS_APP_TOKEN>("IOS_APP_TOKEN");
     d.template field<&Self::event_token>("event_token");
     d.template field<&Self::isInit>("isInit");

@@ -56,7 +56,7 @@ class TovrimaSDK_AppLovinMAX : public engine::Component, public ISington {
 
   template <class D>
   static void Declare(D& d) {
-    d.template property<&Self::instance, nullptr>("instance");
+    d.template property<&Self::instance, nullptr, engine::Announced>("instance");
     d.template staticField<&Self::receiver>("receiver");
     d.template field<&Self::adSDKInitComplete>("adSDKInitComplete");
     d.template field<&Self::videoMap>("videoMap");

@@ -16,7 +16,7 @@ class TovrimaSDK_Bugly : public engine::Component, public ISington {
  public:
   template <class D>
   static void Declare(D& d) {
-    d.template property<&Self::instance, nullptr>("instance");
+    d.template property<&Self::instance, nullptr, engine::Announced>("instance");
     d.template staticField<&Self::version>("version");
   }
   static inline std::string receiver = "SDK_Bugly";

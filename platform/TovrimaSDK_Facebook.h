@@ -23,7 +23,7 @@ class TovrimaSDK_Facebook : public engine::Component, public ISington {
   using Callback = std::function<void(std::string)>;
   template <class D>
   static void Declare(D& d) {
-    d.template property<&Self::instance, nullptr>("instance");
+    d.template property<&Self::instance, nullptr, engine::Announced>("instance");
     d.template field<&Self::loginSuccAction>("loginSuccAction");
     d.template field<&Self::loginFailAction>("loginFailAction");
     d.template method<&Self::Init>("Init");

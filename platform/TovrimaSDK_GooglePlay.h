@@ -22,7 +22,7 @@ class TovrimaSDK_GooglePlay : public engine::Component, public ISington, public 
   using Callback = std::function<void(std::string)>;
   template <class D>
   static void Declare(D& d) {
-    d.template property<&Self::instance, nullptr>("instance");
+    d.template property<&Self::instance, nullptr, engine::Announced>("instance");
     d.template field<&Self::loginCallback>("loginCallback");
     d.template method<&Self::Init>("Init");
     d.template method<&Self::Login>("Login");
@@ -56,7 +56,7 @@ class TovrimaSDK_GooglePlayPay : public engine::Component, public ISington, publ
   using Callback = std::function<void(std::string)>;
   template <class D>
   static void Declare(D& d) {
-    d.template property<&Self::instance, nullptr>("instance");
+    d.template property<&Self::instance, nullptr, engine::Announced>("instance");
     d.template field<&Self::onBillingServerDisconnect>("onBillingServerDisconnect");
     d.template field<&Self::onUpdatePurchases>("onUpdatePurchases");
     d.template field<&Self::icbConnect>("icbConnect");

@@ -44,7 +44,7 @@ class TovrimaSDK_RuzLogin : public engine::Component, public ISington {
   using Callback = std::function<void(std::string)>;
   template <class D>
   static void Declare(D& d) {
-    d.template property<&Self::instance, nullptr>("instance");
+    d.template property<&Self::instance, nullptr, engine::Announced>("instance");
     d.template field<&Self::appleSignInEnabled>("appleSignInEnabled");
     d.template field<&Self::googlePlaySignInEnabled>("googlePlaySignInEnabled");
     d.template field<&Self::faceBookSignInEnabled>("faceBookSignInEnabled");

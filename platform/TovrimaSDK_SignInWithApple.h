@@ -24,7 +24,7 @@ class TovrimaSDK_SignInWithApple : public engine::Component, public ISington {
   using Callback = std::function<void(std::string)>;
   template <class D>
   static void Declare(D& d) {
-    d.template property<&Self::instance, nullptr>("instance");
+    d.template property<&Self::instance, nullptr, engine::Announced>("instance");
     d.template field<&Self::callback>("callback");
     d.template method<&Self::Login>("Login");
   }

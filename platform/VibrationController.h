@@ -12,7 +12,7 @@ class VibrationController : public engine::Component, public ISington {
  public:
   template <class D>
   static void Declare(D& d) {
-    d.template property<&Self::instance, nullptr>("instance");
+    d.template property<&Self::instance, nullptr, engine::Announced>("instance");
     d.template field<&Self::vibrate>("vibrate");
     d.template method<&Self::Impact>("Impact");
     d.template method<&Self::LightImpact>("LightImpact");

@@ -88,7 +88,7 @@ class AppConfig : public engine::SerializedAsset {
     d.template field<&Self::allMediators>("allMediators");
     d.template field<&Self::allLuaConfig>("allLuaConfig");
     d.template field<&Self::allSpines>("allSpines");
-    d.template property<&Self::instance, &Self::SetInstance>("instance");
+    d.template property<&Self::instance, &Self::SetInstance, engine::Announced>("instance");
     d.template staticField<&AppConfig::configAssetName>("configAssetName");
     d.template staticField<&AppConfig::channel>("channel");
     d.template function<&Self::Init>("Init");

@@ -40,7 +40,7 @@ class AssetBundleManager : public engine::Component, public ISington {
     d.template field<&Self::maxLoaderNum>("maxLoaderNum");
     d.template field<&Self::abMap>("abMap");
     d.template field<&Self::abLocalLoadFailedCallBack>("abLocalLoadFailedCallBack");
-    d.template property<&Self::instance, nullptr>("instance");
+    d.template property<&Self::instance, nullptr, engine::Announced>("instance");
     d.template method<&Self::LoadAB>("LoadAB");
     d.template method<&Self::UnLoadAB>("UnLoadAB");
     d.template method<&Self::LockAB>("LockAB");

@@ -19,7 +19,7 @@ class AtlasRelative : public engine::SerializedAsset {
   static void Declare(D& d) {
     d.template field<&Self::sprites>("sprites");
     d.template field<&Self::atlasName>("atlasName");
-    d.template property<&Self::instance, &Self::SetInstance>("instance");
+    d.template property<&Self::instance, &Self::SetInstance, engine::Announced>("instance");
     d.template function<&Self::Init>("Init");
     d.template function<&Self::GetAtlasName>("GetAtlasName");
   }

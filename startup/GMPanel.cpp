@@ -74,13 +74,17 @@ std::string GMPlugin::LuaStringLiteral(const std::string& text) {
 
 void GMPlugin::Awake() {
   Instance() = this;
+  engine::AnnounceStaticChange();
   if (!root)
     if (engine::Transform* canvas = transform()->Find("Canvas")) root = canvas->gameObject();
   if (root) root->SetActive(false);
 }
 
 void GMPlugin::OnDestroy() {
-  if (Instance().get() == this) Instance() = nullptr;
+  if (Instance().get() == this) {
+    Instance() = nullptr;
+    engine::AnnounceStaticChange();
+  }
 }
 
 bool GMPlugin::shown() const { return root && root->activeSelf(); }

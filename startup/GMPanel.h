@@ -30,7 +30,7 @@ class GMPlugin : public engine::Component {
  public:
   template <class D>
   static void Declare(D& d) {
-    d.template property<&Self::instance, nullptr>("instance");
+    d.template property<&Self::instance, nullptr, engine::Announced>("instance");
     d.template field<&Self::root>("root");
     d.template field<&Self::alg>("alg");
     d.template field<&Self::input>("input");

@@ -65,6 +65,7 @@ void SingtonMng::OnDestroy() {
   for (const Listener& l : *listeners) l.call();
   // Only the registry this root belongs to; services of another engine are not ours to forget.
   if (engine::Engine::TryCurrent()) Scene().clear();
+  engine::AnnounceStaticChange();
 }
 
 }  // namespace redoubt

@@ -47,6 +47,7 @@ class SingtonMng : public engine::Component, public ISington {
     auto& map = Scene();
     if (map.count(typeid(T))) throw std::invalid_argument("SingtonMng: " + std::string(T::kClassName) + " is already registered");
     map.emplace(typeid(T), engine::Weak<engine::Component>(service));
+    engine::AnnounceStaticChange();  // scripts may keep a service's `instance` as a field
     return service;
   }
   template <class T>
@@ -79,6 +80,7 @@ class SingtonMng : public engine::Component, public ISington {
     else if constexpr (!std::is_same_v<T, SingtonMng>) go->transform()->SetParent(RootObject()->transform(), false);
     T* service = go->AddComponent<T>();
     map[typeid(T)] = engine::Weak<engine::Component>(service);
+    engine::AnnounceStaticChange();
     if (service) static_cast<ISington*>(service)->SingtonInit();
     return service;
   }

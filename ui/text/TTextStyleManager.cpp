@@ -28,7 +28,10 @@ T* Entry(const std::vector<engine::Weak<T>>& list, int id) {
 }  // namespace
 
 TTextStyleManager::TTextStyleManager() {
-  if (auto* slot = Registered()) *slot = this;
+  if (auto* slot = Registered()) {
+    *slot = this;
+    engine::AnnounceStaticChange();
+  }
 }
 
 TTextStyleManager* TTextStyleManager::instance() {

@@ -17,7 +17,7 @@ class TTextStyleManager : public engine::Component {
  public:
   template <class D>
   static void Declare(D& d) {
-    d.template property<&Self::instance, nullptr>("instance");
+    d.template property<&Self::instance, nullptr, engine::Announced>("instance");
     d.template field<&Self::styles>("styles");
     d.template field<&Self::colors>("colors");
     d.template function<&Self::SetStyle>("SetStyle");
