@@ -33,7 +33,7 @@ class StaticValue {
  public:
   using ValueType = T;
   StaticValue() = default;
-  StaticValue(T value) : value_(std::move(value)) {}  // NOLINT: reads like the variable it replaces
+  explicit StaticValue(T value) : value_(std::move(value)) {}
   StaticValue& operator=(T value) {
     value_ = std::move(value);
     AnnounceStaticChange();

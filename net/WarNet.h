@@ -54,7 +54,7 @@ class WarNet : public engine::Component, public ISington {
   std::function<void(NetEventType)> onNetEvent;
   std::function<void(PacketPtr)> onReceivePacketEvent;
   // When true, Update delivers nothing and the queues grow.
-  static inline bool noNet = false;
+  static inline engine::StaticValue<bool> noNet{false};
 
   void SingtonInit() override;
   void Connect(const std::string& host, int32_t port, bool isEncode);

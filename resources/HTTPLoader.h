@@ -40,8 +40,8 @@ class HTTPLoader {
     d.template function<&Self::Load>("Load");
   }
 
-  static inline int retryCount = 3;  // attempts per host
-  static inline int timeout = 8000;  // watchdog per host, milliseconds of scaled game time
+  static inline engine::StaticValue<int> retryCount{3};  // attempts per host
+  static inline engine::StaticValue<int> timeout{8000};  // watchdog per host, milliseconds of scaled game time
 
   using Hosts = std::optional<std::vector<std::string>>;
   using Api = std::optional<std::string>;

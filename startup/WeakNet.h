@@ -5,7 +5,7 @@
 namespace redoubt {
 
 struct WeakNet {
-  static inline bool simulate = false;
+  static inline engine::StaticValue<bool> simulate{false};
 };
 
 }  // namespace redoubt

@@ -339,8 +339,12 @@ TEST_F(AudioManagerTest, ScriptsSeeTheManagerWithItsKinds) {
       assert(not pcall(function() return m[hidden] end), hidden)
     end
   )LUA", "=test")) << lua->lastError();
-  EXPECT_FALSE(lua->RunString("AudioManager.instance = nil", "=test"));
-  EXPECT_NE(lua->lastError().find("AudioManager.instance is read-only"), std::string::npos);
+  // The script read the manager, so it is kept as a field: the assignment is undone after the frame's
+  // updates, and reported.
+  EXPECT_TRUE(lua->RunString("AudioManager.instance = nil", "=test"));
+  te.Step();
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "AudioManager.instance is read-only"));
+  EXPECT_TRUE(lua->RunString("assert(AudioManager.instance ~= nil)", "=test")) << lua->lastError();
   EXPECT_TRUE(manager->mute);
   EXPECT_FLOAT_EQ(manager->rateVolume(), 0.5f);
   lua.reset();

@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "bind/Class.h"
+#include "bind/LuaServer.h"
 #include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -24,7 +26,9 @@ class SceneService : public engine::Component, public ISington {
   REDOUBT_CLASS(SceneService, engine::Component)
  public:
   template <class D>
-  static void Declare(D&) {}
+  static void Declare(D& d) {
+    d.template property<&Self::instance, nullptr, engine::Announced>("instance");
+  }
   static SceneService* instance() { return SingtonMng::GetMono<SceneService>(); }
   int inits = 0;
   SceneService* selfSeenInInit = nullptr;
@@ -103,6 +107,20 @@ TEST_F(RegistryTest, TeardownEmptiesTheSceneRegistryAndKeepsThePersistentOne) {
   SingtonMng::Destroy();
   test.Step();
   EXPECT_EQ(calls, 2);
+}
+
+TEST_F(RegistryTest, ScriptsKeepAServiceUntilTheRegistryLetsItGo) {
+  bind::LuaServer lua;
+  lua.Init();
+  bind::Export<SceneService>(lua.state());
+  auto ok = [&](const char* code) { EXPECT_TRUE(lua.RunString(code, "=test")) << lua.lastError(); };
+  ok("first = SceneService.instance; assert(first ~= nil and rawequal(rawget(SceneService, 'instance'), first))");
+  EXPECT_EQ(SceneService::instance()->inits, 1);
+  // Torn down with the registry: the next read makes a new service, as the host's own lookup does.
+  SingtonMng::Destroy();
+  test.Step();
+  ok("local now = SceneService.instance; assert(now ~= nil and not rawequal(now, first) and first == nil)");
+  EXPECT_EQ(SceneService::destroyed, 1);
 }
 
 TEST_F(RegistryTest, PushingATypeTwiceFailsAndReplacesNothing) {
