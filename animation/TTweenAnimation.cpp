@@ -1,6 +1,7 @@
 #include "animation/TTweenAnimation.h"
 
-#include "animation/TrunkAnimationClock.h"
+#include "animation/TweenStep.h"
+#include "animation/TweenRunner.h"
 #include "engine/Application.h"
 
 namespace redoubt {
@@ -15,6 +16,10 @@ const engine::AnimationCurve& SharedDefault() {
 }  // namespace
 
 TTweenAnimation::TTweenAnimation() : evaluated_(&SharedDefault()) {}
+
+TTweenAnimation::~TTweenAnimation() {
+  if (runner_) runner_->Remove(this);
+}
 
 const std::shared_ptr<engine::AnimationCurve>& TTweenAnimation::animationCurve() {
   if (usesDefault_) SetAnimationCurve(std::make_shared<engine::AnimationCurve>(SharedDefault()));
@@ -49,19 +54,6 @@ void TTweenAnimation::Play(float frame) {
   }
 }
 
-// Inlined into the per-frame path as well.
-[[gnu::always_inline]] inline void TTweenAnimation::Show() {
-  // Forward: nothing during the delay, then curve((fframe − delay) / duration). Backward: nothing
-  // while length − fframe is within the delay, then curve(fframe / duration). Written as selects
-  // rather than branches: neighbouring tweens run in different directions, which a branch would
-  // guess wrong half the time. With no duration the movement is a jump to the direction's end.
-  float waited = mClock ? fframe : length_ - fframe;
-  if (waited < delay) return;
-  float from = mClock ? delay : 0.0f;
-  float t = duration > 0 ? (fframe - from) / duration : (mClock ? 1.0f : 0.0f);
-  TweenPlayIntervarl(Curve(t));
-}
-
 void TTweenAnimation::PlayIntervarl() { Show(); }
 
 void TTweenAnimation::Finish(float at) {
@@ -72,17 +64,18 @@ void TTweenAnimation::Finish(float at) {
 }
 
 void TTweenAnimation::Update() {
-  if (float step; AdvanceClock(step)) Advance(step);
+  engine::Component::Update();  // off the engine's per-frame list for good
+  TweenRunner::Current().Add(this);
 }
 
 void TTweenAnimation::Advance(float deltaTime) {
   if (!isPlaying) return;
-  if (fframe > 0 && fframe < length_ && !intervalCallBack) [[likely]] {
-    // Between the ends with nothing to call: the value, then the clock moves on.
-    Show();
-    fframe += (mClock ? fps : -fps) * deltaTime;
-    return;
-  }
+  if (Between()) [[likely]]
+    return Move(deltaTime);
+  AdvanceAtEnds(deltaTime);
+}
+
+void TTweenAnimation::AdvanceAtEnds(float deltaTime) {
   bool turns = tweenType == TweenPlayType::PingPong && !isPingPong;
   if (mClock && fframe >= length_) {
     if (turns) {

@@ -7,6 +7,7 @@
 // jumps to the end value once the delay is over. A tween without a curve blends linearly.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "animation/FrameAnimation.h"
@@ -15,6 +16,8 @@
 namespace redoubt {
 
 enum class TweenPlayType { Normal = 0, PingPong = 1 };
+
+class TweenRunner;
 
 class TTweenAnimation : public FrameAnimation {
   REDOUBT_CLASS(TTweenAnimation, FrameAnimation)
@@ -46,13 +49,15 @@ class TTweenAnimation : public FrameAnimation {
   bool isPingPong = false; // turned once in this play
 
   TTweenAnimation();
+  ~TTweenAnimation() override;
 
   using FrameAnimation::Play;
   using FrameAnimation::Stop;
   void Play(float frame) override;
   void PlayIntervarl() final;
   void OnUpdate(float deltaTime) final { Advance(deltaTime); }
-  // The clock and the tween in one call (no per-frame virtual chain below the engine's).
+  // The first engine Update hands the tween over to its engine's TweenRunner, which steps it from
+  // then on (see animation/TweenRunner.h).
   void Update() final;
   void OnEnable() override;
   void OnDestroy() override;
@@ -64,11 +69,24 @@ class TTweenAnimation : public FrameAnimation {
   float Curve(float t) const { return evaluated_ ? evaluated_->Evaluate(t) : t; }
 
  private:
+  friend class TweenRunner;
+  // One frame: the clock and the tween in one call. The steady path (Between, Move, Show) is
+  // inline (animation/TweenStep.h); the ends are not.
+  inline void Step(const FrameSteps& frame);
+  inline bool Between() const;
+  // The curve position the tween shows now; false during the delay.
+  inline bool Position(float& t) const;
+  inline void Move(float deltaTime);
+  inline void MoveClock(float deltaTime);
+  void AdvanceAtEnds(float deltaTime);
   void Advance(float deltaTime);
-  void Show();  // PlayIntervarl's work
+  inline void Show();  // PlayIntervarl's work
+  float Forward() const { return static_cast<float>(mClock); }  // the direction as 1 or 0
   std::shared_ptr<engine::AnimationCurve> curve_;
   const engine::AnimationCurve* evaluated_;  // curve_, or the shared default while usesDefault_
   bool usesDefault_ = true;
+  TweenRunner* runner_ = nullptr;  // the runner that steps this tween, once handed over
+  size_t runnerSlot_ = 0;
   // Ends the play showing the end value of the current direction.
   void Finish(float at);
 };

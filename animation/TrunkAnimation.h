@@ -97,6 +97,23 @@ class TrunkAnimation : public engine::Component {
   // step, after the wait timers have lost it. Update is this, then OnUpdate(step). Defined in
   // animation/TrunkAnimationClock.h, so per-frame callers inline it.
   inline bool AdvanceClock(float& step);
+  inline void StepWaits(float step);
+  inline double RawStep(const engine::TimeState& time) const;  // before the global time scale
+  inline float ScaledStep(double step) const;
+
+  // The global clock settings and the real-time steps of every component setting, worked out once
+  // for a pass that advances many clocks in one frame; AdvanceClock(frame, step) gives the same
+  // steps as AdvanceClock(step).
+  struct FrameSteps {
+    const engine::TimeState* time;
+    bool paused;
+    bool realTime;
+    float steps[2][2];  // real-time steps by [unScaleTimeScale][isReceiveTimeScale]
+    static FrameSteps Of(const engine::TimeState& time);
+  };
+  inline bool AdvanceClock(const FrameSteps& frame, float& step);
+  // AdvanceClock(frame, step) without the wait timers' part.
+  inline bool ClockStep(const FrameSteps& frame, float& step) const;
 
  private:
   struct WaitGuard;

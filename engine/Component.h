@@ -45,6 +45,9 @@ class Component : public Object {
   bool enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
   bool isActiveAndEnabled() const;
+  // Whether the engine delivers per-frame calls to this component now: enabled in an active object,
+  // and started.
+  bool updating() const { return running_ && started_; }
 
   // Frame tasks hosted by this component.
   TaskHandle StartTask(FrameTask task);

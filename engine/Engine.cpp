@@ -105,6 +105,7 @@ void Engine::Step() {
   for (size_t i = 0, n = updaters_.size(); i < n; ++i)
     if (Component* c = updaters_[i]) c->Update();
   Compact(updaters_, &Component::updateSlot_, updatersDirty_);
+  for (size_t i = 0; i < update_.size(); ++i) update_[i]();
 
   tasks_.ResumeFrameWaiters();
 

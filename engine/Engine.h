@@ -1,7 +1,7 @@
 // The engine instance: every live GameObject, the per-frame lists, frame tasks, time and scenes.
 //
 // One Engine exists at a time (Engine::Current()). Step() runs one frame in this order:
-//   input → Start of new components, then Update → next-frame tasks → LateUpdate → after-update hooks
+//   input → Start of new components, then Update → update hooks → next-frame tasks → LateUpdate → after-update hooks
 //   → canvas rebuild hooks → render hooks (the cameras draw) → end-of-frame tasks → deferred destroys → a requested scene load.
 // Destroying the Engine destroys every object that is left.
 //
@@ -81,7 +81,10 @@ class Engine {
   SceneManager& scenes() { return scenes_; }
   Input& input() { return input_; }
 
-  // Callbacks run at fixed points of every frame, in the order added.
+  // Callbacks run at fixed points of every frame, in the order added. Update hooks run in the update
+  // phase, after the components' Updates: a per-engine system that steps many components in one
+  // pass (rather than one virtual Update each) runs there.
+  void AddUpdateHook(std::function<void()> hook) { update_.push_back(std::move(hook)); }
   void AddAfterUpdateHook(std::function<void()> hook) { afterUpdate_.push_back(std::move(hook)); }
   void AddCanvasRebuildHook(std::function<void()> hook) { canvasRebuild_.push_back(std::move(hook)); }
   // The renderer draws here, so end-of-frame tasks see the frame's pictures.
@@ -146,6 +149,7 @@ class Engine {
   bool updatersDirty_ = false;
   bool lateUpdatersDirty_ = false;
   std::vector<Weak<Object>> destroyQueue_;
+  std::vector<std::function<void()>> update_;
   std::vector<std::function<void()>> afterUpdate_;
   std::vector<std::function<void()>> canvasRebuild_;
   std::vector<std::function<void()>> render_;
