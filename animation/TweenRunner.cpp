@@ -63,7 +63,6 @@ void TweenRunner::Step() {
       move.tween = tween;
       move.step = step;
       move.shows = tween->Position(move.t);
-      __builtin_prefetch(tween->transform(), 1);  // where most tweens write
     }
     for (size_t k = 0; k < m; ++k)
       if (run[k].shows) run[k].t = run[k].tween->Curve(run[k].t);

@@ -1,6 +1,7 @@
 // The animation clocks' per-frame cost:
 //   Tweens: a frame with 1,000 playing scale tweens against 1,000 components with an empty Update
-//           (allocations per frame counted as well; there should be none).
+//           (allocations per frame counted as well; there should be none). A third row shows the
+//           part of the scale write alone: 1,000 components whose Update only sets their scale.
 //   Curve:  the default easing curve and an 8-key curve against the same cubic written out by hand.
 //   Waits:  the step of one component with 1,000 wait timers against decrementing 1,000 floats.
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 #include "animation/ScaleAnimation.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/Transform.h"
 #include "engine/anim/AnimationCurve.h"
 #include "bench/CountingAllocator.h"
 
@@ -32,9 +34,31 @@ class Idle : public engine::Component {
   void Update() override {}
 };
 
+class ScaleWriter : public engine::Component {
+  REDOUBT_CLASS(ScaleWriter, engine::Component)
+ public:
+  template <class D>
+  static void Declare(D&) {}
+  void Update() override {
+    value_ = value_ > 1 ? 0.5f : value_ + 0.01f;
+    transform()->SetLocalScale({value_, value_, value_});
+  }
+
+ private:
+  float value_ = 0.5f;
+};
+
 void Tweens_Baseline(benchmark::State& state) {
   engine::Engine engine(std::make_unique<engine::ManualClock>());
   for (int i = 0; i < kCount; ++i) engine::GameObject::Create("idle")->AddComponent<Idle>();
+  engine.Step();
+  for (auto _ : state) engine.Step();
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+void Tweens_ScaleWriteOnly(benchmark::State& state) {
+  engine::Engine engine(std::make_unique<engine::ManualClock>());
+  for (int i = 0; i < kCount; ++i) engine::GameObject::Create("writer")->AddComponent<ScaleWriter>();
   engine.Step();
   for (auto _ : state) engine.Step();
   state.SetItemsProcessed(state.iterations() * kCount);
@@ -127,6 +151,7 @@ void Waits_Step(benchmark::State& state) {
 
 BENCHMARK(Tweens_Baseline);
 BENCHMARK(Tweens_Scale);
+BENCHMARK(Tweens_ScaleWriteOnly);
 BENCHMARK(Curve_Baseline);
 BENCHMARK(Curve_Keys2);
 BENCHMARK(Curve_Keys8);
