@@ -43,14 +43,19 @@ local function keep(holder, cname, k, v)
   rawset(holder, k, v)
 end
 function H.MakeStaticIndex(cname, getters, setters, keptKinds, statics)
+  -- The getters asked every time, apart, so that reading one costs no more than before.
+  local asked, keptGetters = {}, {}
+  for k, g in next, getters do
+    if keptKinds[k] == nil then asked[k] = g else keptGetters[k] = g end
+  end
   local cache
   local function index(_, k)
-    local g = getters[k]
+    local g = asked[k]
+    if g ~= nil then return g() end
+    g = keptGetters[k]
     if g ~= nil then
-      local asField = keptKinds[k]
-      if asField == nil then return g() end
       local v = g()
-      if keepable(v) then keep(asField and statics or cache, cname, k, v) end
+      if keepable(v) then keep(keptKinds[k] and statics or cache, cname, k, v) end
       return v
     end
     if setters[k] ~= nil then error(cname .. "." .. tostring(k) .. " is write-only", 2) end
