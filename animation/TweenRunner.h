@@ -1,6 +1,7 @@
 // Steps every running tween of one engine in one pass per frame (an update hook), instead of one
-// virtual Update per tween: the list is dense, the step is inlined and the next tweens are fetched
-// ahead while the current one computes.
+// virtual Update per tween: the list is dense and the steady step is inlined, in runs that the
+// processor overlaps (see Step). A tween's TweenPlayIntervarl runs inside a run, so it must not
+// run scripts; callbacks run only where a tween steps alone.
 //
 // A tween hands itself over at its first engine Update and stays listed until destroyed; each frame
 // the pass skips the listed tweens the engine would not update (disabled, inactive). Tweens run in
@@ -30,7 +31,6 @@ class TweenRunner {
 
   void Add(TTweenAnimation* tween);
   void Remove(TTweenAnimation* tween);
-  size_t size() const { return tweens_.size() - removed_; }
 
  private:
   void Step();
