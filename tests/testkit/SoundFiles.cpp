@@ -24,7 +24,10 @@ namespace {
 void Put(engine::Bytes& b, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
-void Put(engine::Bytes& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+// Byte by byte: GCC 12 misreads a range insert into the growing vector as an overflow.
+void Put(engine::Bytes& b, const char* tag) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(tag[i]));
+}
 }  // namespace
 
 engine::Bytes WavFile(const std::vector<float>& samples, int channels, int rate, int bits) {
