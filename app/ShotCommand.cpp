@@ -1,16 +1,20 @@
 // `redoubt shot OUT.png`: renders headless (EGL, no display) and writes the screen as a PNG: the
 // frame after N frames of a package's run, or an object template on its own under a camera. Game
-// time advances a fixed 1/60 s per frame, so the same input gives the same picture.
+// time advances a fixed 1/60 s per frame, so animations land on the same frame every time; the
+// frames are also paced at 60 a second of real time, as a run's are, so that the work the game
+// waits for in the background (file loads, requests) has had the time it would have in a run.
 //
 // A template's assets ({"asset": name}) are built-in resources: those of --package when given,
 // else those of the resources folder the template lies in (the nearest folder above it named
 // "Resources" or "resources", as in a package or a content source), else the template's own folder.
 // Without a package, the font files those name and lack come from the machine's font folders, as
 // the demo's package build copies them in.
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/Commands.h"
 #include "app/FontFolders.h"
@@ -94,7 +98,12 @@ int Shot(ShotOptions& options) {
     } else {
       redoubt::RegisterBootScene(engine);
     }
-    for (long i = 0; i < frames && !engine::Application::quitRequested(); ++i) engine.Step();
+    const auto start = std::chrono::steady_clock::now();
+    const std::chrono::duration<double> frameTime(1.0 / 60);
+    for (long i = 0; i < frames && !engine::Application::quitRequested(); ++i) {
+      engine.Step();
+      std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(frameTime * (i + 1)));
+    }
     engine.SendApplicationQuit();
 
     auto picture = engine::Texture2D::Create(1, 1);

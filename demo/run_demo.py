@@ -156,11 +156,13 @@ def main():
         host.reader.join(5)
         seconds = time.time() - start
 
-        # The updated game's screen, rendered headless after a second of its run.
+        # The updated game's screen, rendered headless after a second of its run; it counts only when
+        # the game had shown its screen by then (the picture is otherwise the boot's blank one).
         os.makedirs(os.path.dirname(os.path.abspath(args.screenshot)), exist_ok=True)
         shot = subprocess.run([redoubt, "shot", args.screenshot, "--package", package, "--data", os.path.join(work, "data"),
                                "--frames", "60", "--size", "720x1280"], capture_output=True, text=True)
-        shot_ok = shot.returncode == 0 and os.path.exists(args.screenshot)
+        shot_ok = (shot.returncode == 0 and os.path.exists(args.screenshot)
+                   and "[demo] screen shown" in shot.stdout + shot.stderr)
     finally:
         for s in reversed(services):
             s.stop()
