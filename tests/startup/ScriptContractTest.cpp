@@ -5,6 +5,7 @@
 #include "bind/LuaServer.h"
 #include "engine/Log.h"
 #include "engine/ObjectTemplate.h"
+#include "net/WarNet.h"
 #include "startup/BootScene.h"
 #include "tests/testkit/TestKit.h"
 
@@ -33,10 +34,30 @@ TEST_F(ScriptContractTest, ServiceInstancesAndSettingsAreStaticProperties) {
     assert(WarNet.noNet == true)
     WarNet.noNet = false
     assert(SLuaBreakPoint.instance ~= nil and NativeExtension.instance ~= nil and TovrimaSDK.instance ~= nil)
+    rawset(WarNet, "instance", nil)                    -- not kept: the write below reaches the host
     assert(not pcall(function() WarNet.instance = nil end), "instance is read-only")
     assert(DownLoadStatus.None == 0 and DownLoadStatus.DownLoading == 1 and DownLoadStatus.Finish == 3
            and DownLoadStatus.Error == 4)
   )LUA");
+}
+
+TEST_F(ScriptContractTest, KeptServiceInstancesAndFlagsStayTrue) {
+  engine::LogCapture log;
+  Run(R"LUA(
+    kept = WarNet.instance
+    assert(rawequal(rawget(WarNet, "instance"), kept), "a read-only instance is a plain field once read")
+    WarNet.noNet = true                               -- writable: reaches the host at once
+  )LUA");
+  EXPECT_TRUE(redoubt::WarNet::noNet.get());
+  redoubt::WarNet::noNet = false;                     // and the host's change reaches the script
+  Run(R"LUA(
+    assert(WarNet.noNet == false)
+    assert(rawequal(WarNet.instance, kept))          -- every announced change drops what was kept: read again
+    WarNet.instance = nil                             -- a plain field now: Lua lets it through
+  )LUA");
+  test.Step();
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "WarNet.instance is read-only: a script assigned it"));
+  Run(R"LUA(assert(rawequal(WarNet.instance, kept), "the host's value is back"))LUA");
 }
 
 TEST_F(ScriptContractTest, APacketsBytesAreThePacketAndCharactersAreTextsOrNumbers) {
