@@ -111,8 +111,8 @@ void AudioManager::AddClips(engine::GameObject* o) {
 }
 
 std::shared_ptr<engine::AudioClip> AudioManager::GetAudioClip(const std::string& n) const {
-  if (!preName.empty())
-    if (auto it = clipMap_.find(preName + n); it != clipMap_.end()) return it->second;
+  if (const std::string& pre = preName; !pre.empty())
+    if (auto it = clipMap_.find(pre + n); it != clipMap_.end()) return it->second;
   auto it = clipMap_.find(n);
   return it == clipMap_.end() ? nullptr : it->second;
 }

@@ -71,7 +71,7 @@ class AudioManager : public engine::Component {
   static constexpr const char* kEffectVolumeKey = "mGlobalEffectVolume";
 
   static AudioManager* instance();
-  static inline std::string preName;  // tried first when looking a clip up
+  static inline engine::StaticValue<std::string> preName;  // tried first when looking a clip up
 
   engine::Weak<AudioVolumeController> avController;
   float fadeTime = 2;

@@ -41,6 +41,7 @@ class StaticValue {
   }
   operator const T&() const { return value_; }  // NOLINT
   const T& get() const { return value_; }
+  friend bool operator==(const StaticValue& a, const T& b) { return a.value_ == b; }
 
  private:
   T value_{};

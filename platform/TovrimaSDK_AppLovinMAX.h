@@ -78,7 +78,7 @@ class TovrimaSDK_AppLovinMAX : public engine::Component, public ISington {
     d.template method<&Self::OnAdReceivedRewardEvent>("OnAdReceivedRewardEvent");
   }
 
-  static inline std::string receiver = "SDK_AppLovinMAX";
+  static inline engine::StaticValue<std::string> receiver{"SDK_AppLovinMAX"};
   bool adSDKInitComplete = false;
   std::map<std::string, std::shared_ptr<Video>> videoMap;
 

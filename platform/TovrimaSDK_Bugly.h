@@ -21,7 +21,7 @@ class TovrimaSDK_Bugly : public engine::Component, public ISington {
   }
   static inline std::string receiver = "SDK_Bugly";
   // The crash-report plug-in's version text.
-  static inline std::string version = "1.0.0";
+  static inline engine::StaticValue<std::string> version{"1.0.0"};
 
   static TovrimaSDK_Bugly* instance();
   void SingtonInit() override;

@@ -26,8 +26,9 @@ engine::FrameTask AnswerAuthorizationNextFrame(std::function<void(bool)> callbac
 }  // namespace
 
 void TovrimaSDK_LocalNotificationV2::RegisterNotificationChannel() {
-  channelID = engine::Application::identifier();
-  std::replace(channelID.begin(), channelID.end(), '.', '_');
+  std::string id = engine::Application::identifier();
+  std::replace(id.begin(), id.end(), '.', '_');
+  channelID = id;
   sim::SimulatedNotifications::Current().RegisterChannel(channelID, {channelID, "Generic notifications", 4});
 }
 

@@ -53,7 +53,7 @@ class TovrimaSDK_LocalNotificationV2 {
   }
 
   static inline std::string receiver = "SDK_LocalNotificationV2";
-  static inline std::string channelID = "default";
+  static inline engine::StaticValue<std::string> channelID{"default"};
 
   static void RegisterNotificationChannel();
   static void CleanNotification();

@@ -17,11 +17,11 @@
 namespace redoubt {
 
 void TovrimaUserCenter::TryInit() {
-  if (!appid.empty()) return;
+  if (!appid.get().empty()) return;
   auto config = engine::Resources::Load<TovrimaUserCenter>(kConfigAsset);
   if (!config) throw std::runtime_error(std::string("the configuration asset ") + kConfigAsset + " is missing");
   appid = config->_appid;
-  if (clientkey.empty()) clientkey = engine::Settings::Current().Text("user_center_client_key");
+  if (clientkey.get().empty()) clientkey = engine::Settings::Current().Text("user_center_client_key");
 }
 
 std::string TovrimaUserCenter::Timestamp() {

@@ -31,8 +31,8 @@ class TovrimaUserCenter : public engine::SerializedAsset {
 
   std::string _appid;
   std::string _clientkey;  // kept for old configuration assets; the settings' key is the one used
-  static inline std::string appid;
-  static inline std::string clientkey;
+  static inline engine::StaticValue<std::string> appid;
+  static inline engine::StaticValue<std::string> clientkey;
 
   // Fields in the order they are sent.
   using Fields = std::vector<std::pair<std::string, std::string>>;

@@ -27,7 +27,7 @@ class AudioManagerTest : public AudioFixture {
     engine::Application::info().persistentDataPath = dir_.path();
     engine::PlayerPrefs::Reload();
     engine::ClassLists::Install(AudioClasses());
-    AudioManager::preName.clear();
+    AudioManager::preName = std::string();
     NewManager();
     auto* clips = engine::GameObject::Create("clips")->AddComponent<AudioClipPrefab>();
     for (auto [name, hz, seconds] : {std::tuple{"a", 300.0, 30.0}, {"b", 500.0, 30.0}, {"c", 700.0, 30.0},
@@ -38,7 +38,7 @@ class AudioManagerTest : public AudioFixture {
   ~AudioManagerTest() override {
     engine::PlayerPrefs::Reload();
     engine::Application::info().persistentDataPath = saved_;
-    AudioManager::preName.clear();
+    AudioManager::preName = std::string();
   }
 
   static std::shared_ptr<engine::AudioClip> Named(const char* name, double hz, double seconds) {
@@ -339,9 +339,10 @@ TEST_F(AudioManagerTest, ScriptsSeeTheManagerWithItsKinds) {
       assert(not pcall(function() return m[hidden] end), hidden)
     end
   )LUA", "=test")) << lua->lastError();
-  // The script read the manager, so it is kept as a field: the assignment is undone after the frame's
-  // updates, and reported.
-  EXPECT_TRUE(lua->RunString("AudioManager.instance = nil", "=test"));
+  // Once read, the manager is kept as a field: the assignment is undone after the frame's updates, and
+  // reported.
+  EXPECT_TRUE(lua->RunString("assert(AudioManager.instance ~= nil); AudioManager.instance = nil", "=test"))
+      << lua->lastError();
   te.Step();
   EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "AudioManager.instance is read-only"));
   EXPECT_TRUE(lua->RunString("assert(AudioManager.instance ~= nil)", "=test")) << lua->lastError();

@@ -33,12 +33,12 @@ class UserCenterTest : public ::testing::Test {
     fs::create_directories(info.persistentDataPath);
     testkit::WriteFile(root.path() / "Resources/TovrimaUserCenterConfig.asset",
                        R"({"class": "TovrimaUserCenter", "values": {"_appid": "test-app"}})");
-    TovrimaUserCenter::appid.clear();
-    TovrimaUserCenter::clientkey.clear();
+    TovrimaUserCenter::appid = std::string();
+    TovrimaUserCenter::clientkey = std::string();
   }
   void TearDown() override {
-    TovrimaUserCenter::appid.clear();
-    TovrimaUserCenter::clientkey.clear();
+    TovrimaUserCenter::appid = std::string();
+    TovrimaUserCenter::clientkey = std::string();
   }
   void WriteVer(const nlohmann::json& ver) { testkit::WriteFile(root.path() / "StreamingAssets/ver.txt", ver.dump()); }
   // Frames of 1/60 s that also take real time: the loader's watchdog counts game time, and the
