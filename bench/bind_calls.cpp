@@ -12,6 +12,7 @@
 //   StaticProperty BenchMath.limit (read-only, kept)       vs plain.scale (a field of a plain table)
 //   StaticPropertyWritable  BenchMath.scale (read-write, kept: a StaticValue)   vs plain.scale
 //   StaticPropertyAsked     BenchMath.level (a plain static variable: the host is asked every read)
+//   StaticPropertyOfFrame   Time.deltaTime (kept, dropped at every frame's start as the time moves on)
 //   PushObject     c:Me() (Lua already holds the object)   vs a raw function pushing a new userdata
 //   ServerInit     LuaServer::Init with every engine class vs luaL_newstate + luaL_openlibs
 // LuaAllocsPerCall counts Lua allocator calls per call (0 means no heap allocation per call).
@@ -306,6 +307,7 @@ INTERLEAVED(PushObject, "local o = raw:New()", "local o = c:Me()");
 INTERLEAVED(StaticProperty, "s = s + plain.scale", "s = s + BenchMath.limit");
 INTERLEAVED(StaticPropertyWritable, "s = s + plain.scale", "s = s + BenchMath.scale");
 INTERLEAVED(StaticPropertyAsked, "s = s + plain.scale", "s = s + BenchMath.level");
+INTERLEAVED(StaticPropertyOfFrame, "s = s + plain.scale", "s = s + Time.deltaTime");
 
 #define BIND_BENCH(Name, body)                                                   \
   void Name(benchmark::State& state) { RunLoop(state, body); }                  \

@@ -14,14 +14,15 @@ namespace bind::KeptStatics {
 
 namespace {
 // Open states. Lua runs on the frame loop only, but engines (and their loops) may follow one another
-// on different threads, so the list itself is locked.
+// on different threads, so the list itself is locked. Both live to the very end of the process: an
+// announcement may still come from a static object's destructor (a screen size set back, an engine).
 std::mutex& StatesLock() {
-  static std::mutex lock;
-  return lock;
+  static auto* lock = new std::mutex;
+  return *lock;
 }
 std::vector<Context*>& States() {
-  static std::vector<Context*> states;
-  return states;
+  static auto* states = new std::vector<Context*>;
+  return *states;
 }
 
 // Calls `visit(L)` with kept, then each holder table and its values on the stack (holder at -2, values
@@ -76,56 +77,59 @@ void Close(Context& c) {
   std::erase(States(), &c);
 }
 
-void Drop(Context& c) {
-  ForEachHolder(c, [](lua_State* L) {
+namespace {
+// Forgets what `c` kept: everything, or (`all` false) only the fields a script assigned. Returns
+// the names of read-only fields a script assigned, "Class.name", for the caller to report.
+std::vector<std::string> ForgetKept(Context& c, bool all) {
+  std::vector<std::string> assigned;
+  ForEachHolder(c, [&](lua_State* L) {
     lua_pushnil(L);
     while (lua_next(L, -2)) {  // holder, values, name, value
-      lua_pop(L, 1);
-      Forget(L);
-    }
-  });
-}
-
-void DropAll() {
-  std::lock_guard lock(StatesLock());
-  for (Context* c : States()) Drop(*c);
-}
-
-void CheckAll() {
-  std::vector<Context*> states;
-  {
-    std::lock_guard lock(StatesLock());
-    states = States();
-  }
-  for (Context* c : states) {
-    {
-      // An error listener of an earlier state may have closed this one.
-      std::lock_guard lock(StatesLock());
-      if (std::find(States().begin(), States().end(), c) == States().end()) continue;
-    }
-    std::vector<std::string> undone;
-    ForEachHolder(*c, [&](lua_State* L) {
-      lua_pushnil(L);
-      while (lua_next(L, -2)) {  // holder, values, name, value
-        lua_pushvalue(L, -2);
-        lua_rawget(L, -5);
-        const bool intact = lua_rawequal(L, -1, -2) != 0;
-        lua_pop(L, 2);
-        if (intact) continue;
-        // A script assigned the field; the next read asks the host again.
-        lua_rawgeti(L, LUA_REGISTRYINDEX, c->keptNames);
+      lua_pushvalue(L, -2);
+      lua_rawget(L, -5);
+      const bool intact = lua_rawequal(L, -1, -2) != 0;
+      lua_pop(L, 2);
+      if (!intact) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, c.keptNames);
         lua_pushvalue(L, -4);
         lua_rawget(L, -2);
         const char* cls = lua_tostring(L, -1);
-        undone.push_back(std::string(cls ? cls : "?") + "." + std::string(TextAt(L, -3)));
+        assigned.push_back(std::string(cls ? cls : "?") + "." + std::string(TextAt(L, -3)));
         lua_pop(L, 2);
-        Forget(L);
       }
-    });
-    for (const std::string& name : undone)
+      if (all || !intact) Forget(L);
+    }
+  });
+  return assigned;
+}
+
+// Forgets in every open state; the assigned read-only fields are reported once the list is let go,
+// since an error listener may close a state.
+void ForgetEverywhere(bool all) {
+  std::vector<std::pair<Context*, std::vector<std::string>>> reports;
+  {
+    std::lock_guard lock(StatesLock());
+    for (Context* c : States())
+      if (auto assigned = ForgetKept(*c, all); !assigned.empty()) reports.emplace_back(c, std::move(assigned));
+  }
+  for (auto& [c, names] : reports) {
+    {
+      std::lock_guard lock(StatesLock());
+      if (std::find(States().begin(), States().end(), c) == States().end()) continue;
+    }
+    for (const std::string& name : names)
       c->ReportError(name + " is read-only: a script assigned it; the host's value is back");
   }
 }
+}  // namespace
+
+void Drop(Context& c) { ForgetKept(c, true); }
+
+// A change announced: everything kept goes (a script's assignment to a kept read-only field is
+// reported here too, or the next frame's check would never see it).
+void DropAll() { ForgetEverywhere(true); }
+
+void CheckAll() { ForgetEverywhere(false); }
 
 int Keepable(lua_State* L) {
   bool keep = false;

@@ -31,6 +31,7 @@ void Screen::SetSize(int width, int height) {
   State().width = width;
   State().height = height;
   ++sizeChanges_;
+  AnnounceStaticChange();  // scripts keep the size as fields
 }
 
 void Random::InitState(uint32_t seed) { State().rng.seed(seed); }

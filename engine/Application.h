@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/ClassDecl.h"
+#include "engine/StaticValue.h"
 
 namespace engine {
 
@@ -64,8 +65,8 @@ class Screen {
  public:
   template <class D>
   static void Declare(D& d) {
-    d.template property<&Self::width, nullptr>("width");
-    d.template property<&Self::height, nullptr>("height");
+    d.template property<&Self::width, nullptr, Announced>("width");  // SetSize announces
+    d.template property<&Self::height, nullptr, Announced>("height");
   }
 
   static int width();

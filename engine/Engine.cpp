@@ -79,6 +79,7 @@ void Engine::AdvanceTime() {
   time_.deltaTime = delta * time_.timeScale;
   time_.time += time_.deltaTime;
   ++time_.frameCount;
+  AnnounceStaticChange();  // scripts keep the frame's time values as fields
 }
 
 void Engine::Step() {
@@ -227,6 +228,7 @@ double Time::realtimeSinceStartup() { return current ? current->realtimeSinceSta
 double Time::timeScale() { return current ? current->time().timeScale : 1; }
 void Time::SetTimeScale(double scale) {
   if (current) current->time().timeScale = std::max(0.0, scale);
+  AnnounceStaticChange();
 }
 long Time::frameCount() { return current ? current->time().frameCount : 0; }
 

@@ -193,13 +193,15 @@ struct Time {
  public:
   template <class D>
   static void Declare(D& d) {
-    d.template property<&Self::time, nullptr>("time");
-    d.template property<&Self::unscaledTime, nullptr>("unscaledTime");
-    d.template property<&Self::deltaTime, nullptr>("deltaTime");
-    d.template property<&Self::unscaledDeltaTime, nullptr>("unscaledDeltaTime");
+    // The frame's values change only when a frame begins (or the scale is set), which announces
+    // them, so scripts keep them as fields; the real time goes on between frames and is asked.
+    d.template property<&Self::time, nullptr, Announced>("time");
+    d.template property<&Self::unscaledTime, nullptr, Announced>("unscaledTime");
+    d.template property<&Self::deltaTime, nullptr, Announced>("deltaTime");
+    d.template property<&Self::unscaledDeltaTime, nullptr, Announced>("unscaledDeltaTime");
     d.template property<&Self::realtimeSinceStartup, nullptr>("realtimeSinceStartup");
-    d.template property<&Self::timeScale, &Self::SetTimeScale>("timeScale");
-    d.template property<&Self::frameCount, nullptr>("frameCount");
+    d.template property<&Self::timeScale, &Self::SetTimeScale, Announced>("timeScale");
+    d.template property<&Self::frameCount, nullptr, Announced>("frameCount");
   }
 
   static double time();

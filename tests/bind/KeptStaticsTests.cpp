@@ -7,6 +7,7 @@
 
 #include "bind/ClassList.h"
 #include "bind/LuaServer.h"
+#include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -152,6 +153,30 @@ TEST_F(KeptStaticsTest, WritableStaticValuesReachTheHostBothWays) {
   KeptService::asked = 2;
   // Unknown names are still errors.
   EXPECT_NE(Fails("local x = KeptService.nothing").find("KeptService has no member 'nothing'"), std::string::npos);
+}
+
+TEST_F(KeptStaticsTest, TheFramesTimeAndTheScreenSizeAreKeptAndFreshEveryFrame) {
+  engine.Step();
+  Ok("f0, t0 = Time.frameCount, Time.time;"
+     "assert(rawget(Time, 'frameCount') == f0 and rawget(Time, 'deltaTime') == nil);"  // kept once read
+     "assert(math.abs(Time.deltaTime - 1 / 60) < 1e-9 and rawget(Time, 'deltaTime') ~= nil)");
+  engine.Step();
+  Ok("assert(Time.frameCount == f0 + 1 and math.abs(Time.time - t0 - 1 / 60) < 1e-9)");
+  // The scale is writable: a script's write reaches the host at once, the host's is seen next read.
+  Ok("Time.timeScale = 0.5; assert(Time.timeScale == 0.5)");
+  EXPECT_EQ(engine::Time::timeScale(), 0.5);
+  engine.Step();
+  Ok("assert(math.abs(Time.deltaTime - 1 / 120) < 1e-9 and math.abs(Time.unscaledDeltaTime - 1 / 60) < 1e-9)");
+  engine::Time::SetTimeScale(1);
+  Ok("assert(Time.timeScale == 1)");
+  // The real time runs on between frames: never kept.
+  Ok("local r = Time.realtimeSinceStartup; assert(rawget(Time, 'realtimeSinceStartup') == nil)");
+  const int width = engine::Screen::width(), height = engine::Screen::height();
+  engine::Screen::SetSize(640, 480);
+  Ok("assert(Screen.width == 640 and Screen.height == 480)");
+  engine::Screen::SetSize(1280, 720);
+  Ok("assert(Screen.width == 1280 and Screen.height == 720)");
+  engine::Screen::SetSize(width, height);
 }
 
 std::shared_ptr<KeptConfig> ConfigNamed(std::string name) {
