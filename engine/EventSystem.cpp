@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/gui/ImmediateGUI.h"
 #include "engine/input/GraphicRaycast.h"
 
 namespace engine {
@@ -45,6 +46,7 @@ GameObject* EventSystem::Cast(PointerEventData& d, Vector2 position) {
   d.delta = position - d.position;
   d.position = position;
   GraphicRaycast::Raycast(position, hits_);
+  if (gui::ImmediateGUI::TakesPointerAt(position)) hits_.clear();  // the GUI's widgets are over the UI
   if (hits_.empty()) d.pointerCurrentRaycast = {};
   else d.pointerCurrentRaycast = hits_.front();
   return d.pointerCurrentRaycast.gameObject.get();

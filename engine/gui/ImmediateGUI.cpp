@@ -104,14 +104,37 @@ void ImmediateGUI::FeedInput() {
   if (!input.inputString().empty()) io.AddInputCharactersUTF8(input.inputString().c_str());
 }
 
+// The bounds of the vertices a drawer added to the screen window's list: where it drew.
+void ImmediateGUI::NoteDrawn(const ImDrawList* list, int firstVertex) {
+  if (list->VtxBuffer.Size <= firstVertex) return;
+  Area area{list->VtxBuffer[firstVertex].pos.x, list->VtxBuffer[firstVertex].pos.y, 0, 0};
+  area.x1 = area.x0;
+  area.y1 = area.y0;
+  for (int i = firstVertex; i < list->VtxBuffer.Size; ++i) {
+    const ImVec2 p = list->VtxBuffer[i].pos;
+    area = {std::min(area.x0, p.x), std::min(area.y0, p.y), std::max(area.x1, p.x), std::max(area.y1, p.y)};
+  }
+  taken_.push_back(area);
+}
+
+bool ImmediateGUI::TakesPointerAt(Vector2 position) {
+  const ImmediateGUI* self = Find();
+  if (!self) return false;
+  const float x = position.x, y = self->height_ - 1 - position.y;
+  return std::any_of(self->taken_.begin(), self->taken_.end(),
+                     [&](const Area& a) { return x >= a.x0 && x < a.x1 && y >= a.y0 && y < a.y1; });
+}
+
 void ImmediateGUI::RunFrame() {
   drawData_ = nullptr;
+  taken_.clear();
   std::erase_if(drawers_, [](const Drawer& d) { return !d.component; });
   if (drawers_.empty()) return;
 
   CurrentContext current(context_);
   ImGuiIO& io = ImGui::GetIO();
   io.DisplaySize = ImVec2(static_cast<float>(std::max(Screen::width(), 1)), static_cast<float>(std::max(Screen::height(), 1)));
+  height_ = io.DisplaySize.y;
   io.DeltaTime = static_cast<float>(std::max(Engine::Current().time().unscaledDeltaTime, 1e-4));
   FeedInput();
 
@@ -128,11 +151,14 @@ void ImmediateGUI::RunFrame() {
     Component* component = d.component.get();
     if (!component || !component->isActiveAndEnabled()) continue;
     ImGui::PushID(component);
+    const ImDrawList* list = ImGui::GetWindowDrawList();
+    const int firstVertex = list->VtxBuffer.Size;
     try {
       d.gui->OnGUI();
     } catch (const std::exception& e) {
       Log::Error(std::string("GUI: ") + e.what(), component->name());
     }
+    NoteDrawn(list, firstVertex);
     ImGui::PopID();
   }
   ImGui::End();

@@ -10,16 +10,20 @@
 // renderer draws the resulting draw data last, over the cameras and the overlay canvases.
 //
 // Coordinates inside OnGUI are ImGui's: pixels from the top-left corner of the screen, y down.
+// What a drawer drew takes the pointer: the event system gives the UI beneath no press, click or
+// hover there, so a tap on the lock's button does not also press a button of the game under it.
 // Frame loop only.
 #pragma once
 
 #include <memory>
 #include <vector>
 
+#include "engine/Math.h"
 #include "engine/Weak.h"
 
 struct ImGuiContext;
 struct ImDrawData;
+struct ImDrawList;
 
 namespace engine {
 class Component;
@@ -59,6 +63,12 @@ class ImmediateGUI {
   // The pass: input, OnGUI of every drawer, the draw data. Run by the engine's frame.
   void RunFrame();
 
+  // Whether the GUI takes the pointer at `position` (screen pixels, rows from the bottom, as Input
+  // gives them): inside the bounds of what one drawer drew (its vertices) in the last GUI frame. The event system
+  // runs before the pass, so it goes by the last frame's widgets, which is where a pointer that has
+  // just come down sees them.
+  static bool TakesPointerAt(Vector2 position);
+
   // This frame's draw data; null when no drawer took part.
   const ImDrawData* drawData() const { return drawData_; }
   // The font atlas the draw data samples (its texture ids are Texture2D pointers).
@@ -74,11 +84,17 @@ class ImmediateGUI {
   };
   void Add(Component* component, IGUIDrawer* gui);
   void FeedInput();
+  void NoteDrawn(const ImDrawList* list, int firstVertex);
 
   ImGuiContext* context_ = nullptr;
   std::shared_ptr<Texture2D> fontTexture_;
   std::vector<Drawer> drawers_;
   const ImDrawData* drawData_ = nullptr;
+  struct Area {
+    float x0, y0, x1, y1;  // ImGui's pixels, y down
+  };
+  std::vector<Area> taken_;  // each drawer's bounds in the last frame
+  float height_ = 0;         // the screen's height in that frame
   bool releaseMouse_[3] = {};  // a button pressed and released in one frame is let go the next
 };
 

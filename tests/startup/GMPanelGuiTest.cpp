@@ -9,8 +9,13 @@
 #include "engine/Application.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
+#include "engine/EventSystem.h"
 #include "engine/GameObject.h"
+#include "engine/RectTransform.h"
 #include "engine/gui/ImmediateGUI.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Selectable.h"
 #include "resources/MiniSQL.h"
 #include "startup/FPS.h"
 #include "startup/GMPasswordCheck.h"
@@ -158,6 +163,35 @@ TEST_F(GMPanelGui, TypingThePasswordIntoTheFieldUnlocksAndCloseRunsNothing) {
 }
 
 // The frame rate counts real time: a clock of 1/8 s per frame, a time scale of 0 and a stall.
+TEST_F(GMPanelGui, TheLockTakesThePointerFromTheUIBeneathIt) {
+  // A game button over the whole screen, under the GUI.
+  engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+  engine::GameObject* canvas = engine::GameObject::Create("Canvas", true);
+  canvas->AddComponent<engine::Canvas>();
+  engine::GameObject* under = engine::GameObject::Create("under", true);
+  under->transform()->SetParent(canvas->transform(), false);
+  under->rectTransform()->SetSizeDelta({320, 240});
+  under->AddComponent<engine::Image>();
+  int clicks = 0;
+  under->AddComponent<engine::Button>()->onClick()->AddListener([&] { ++clicks; });
+  test.Step();
+  const LockLayout layout = Layout();
+  const Area beside{280, 200, 300, 220};
+  Click(layout.close);
+  EXPECT_EQ(clicks, 1) << "no lock: the place is the game's";
+  GMPasswordCheck* lock = ShowLock();
+  test.Step();
+  Click(layout.field);
+  Click(beside);
+  EXPECT_EQ(clicks, 2) << "the field took its press, the place beside the lock is still the game's";
+  Click(layout.close);
+  EXPECT_FALSE(lock->isShow());
+  EXPECT_EQ(clicks, 2) << "Close did not also press the button beneath it";
+  test.Step();  // the frame that closed it still drew it
+  Click(layout.close);
+  EXPECT_EQ(clicks, 3) << "with the lock gone the place is the game's again";
+}
+
 TEST_F(GMPanelGui, FPSCountsFramesOverRealTimeIntervals) {
   test.clock().SetFrameTime(0.125);
   engine::Time::SetTimeScale(0);
