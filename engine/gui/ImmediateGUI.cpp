@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstring>
 #include <exception>
 
@@ -107,9 +108,7 @@ void ImmediateGUI::FeedInput() {
 // The bounds of the vertices a drawer added to the screen window's list: where it drew.
 void ImmediateGUI::NoteDrawn(const ImDrawList* list, int firstVertex) {
   if (list->VtxBuffer.Size <= firstVertex) return;
-  Area area{list->VtxBuffer[firstVertex].pos.x, list->VtxBuffer[firstVertex].pos.y, 0, 0};
-  area.x1 = area.x0;
-  area.y1 = area.y0;
+  Area area{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
   for (int i = firstVertex; i < list->VtxBuffer.Size; ++i) {
     const ImVec2 p = list->VtxBuffer[i].pos;
     area = {std::min(area.x0, p.x), std::min(area.y0, p.y), std::max(area.x1, p.x), std::max(area.y1, p.y)};
