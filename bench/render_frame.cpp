@@ -3,13 +3,23 @@
 //     counters compare its draw calls with the runs of (material, texture) counted from the tree;
 //   Shot_ReadbackAndPng reads the screen back and encodes it against Shot_Baseline, the PNG
 //     encoding of the same pixels alone.
+//   Frame_Screen500OneChanging is that screen as a game has it when something moves: every frame one
+//     widget takes another colour, the engine steps (the canvas is rebuilt) and the screen is drawn;
+//   Frame_Interleaved draws a clear-only frame and a Screen500 frame alternately, 101 rounds, and
+//     reports the medians of the per-round ratios of wall time (Ratio) and process CPU time
+//     (CpuRatio): steadier than two separate rows on a loaded machine.
 // Each figure waits for the GPU (glFinish), so it is the whole cost of the frame. The frame figures
 // also measure the process's CPU time (the software rasteriser's worker threads included), which
 // holds up better than wall time on a loaded machine.
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <vector>
 
 #include "engine/Application.h"
 #include "engine/Camera.h"
@@ -112,6 +122,73 @@ void Frame_Screen500(benchmark::State& state) {
   state.counters["widgets"] = kWidgets;
 }
 
+void Frame_Screen500OneChanging(benchmark::State& state) {
+  auto& f = Fixture();
+  size_t next = 0;
+  for (auto _ : state) {
+    Image* image = f.images[next++ % f.images.size()];
+    image->SetColor(image->color().r == 1 ? Color{0.8f, 0.9f, 1, 1} : Color{1, 1, 1, 1});
+    f.engine.Step();
+    f.renderer.Begin(nullptr, Color{0, 0, 0, 1});
+    f.renderer.DrawUI(UIFrame::Current()->drawList());
+    f.renderer.End();
+    glFinish();
+  }
+  for (Image* image : f.images) image->SetColor({1, 1, 1, 1});
+  f.engine.Step();
+}
+
+// Wall and process CPU seconds of one frame.
+struct FrameCost {
+  double wall = 0, cpu = 0;
+};
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+template <class Draw>
+FrameCost TimeFrame(Screen500& f, Draw draw) {
+  auto wall = std::chrono::steady_clock::now();
+  double cpu = ProcessCpuSeconds();
+  f.renderer.Begin(nullptr, Color{0, 0, 0, 1});
+  draw();
+  f.renderer.End();
+  glFinish();
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(), ProcessCpuSeconds() - cpu};
+}
+
+double Median(std::vector<double>& values) {
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+  return values[values.size() / 2];
+}
+
+void Frame_Interleaved(benchmark::State& state) {
+  auto& f = Fixture();
+  const DrawList& list = UIFrame::Current()->drawList();
+  std::vector<double> wall, cpu, clearWall, screenWall;
+  for (auto _ : state) {
+    wall.clear();
+    cpu.clear();
+    clearWall.clear();
+    screenWall.clear();
+    for (int round = 0; round < 101; ++round) {
+      FrameCost clear = TimeFrame(f, [] {});
+      FrameCost screen = TimeFrame(f, [&] { f.renderer.DrawUI(list); });
+      wall.push_back(screen.wall / clear.wall);
+      clearWall.push_back(clear.wall * 1e3);
+      screenWall.push_back(screen.wall * 1e3);
+      cpu.push_back(screen.cpu / clear.cpu);
+    }
+  }
+  state.counters["Ratio"] = Median(wall);
+  state.counters["CpuRatio"] = Median(cpu);
+  state.counters["clear_ms"] = Median(clearWall);
+  state.counters["screen_ms"] = Median(screenWall);
+}
+
 void Shot_Baseline(benchmark::State& state) {
   auto& f = Fixture();
   auto picture = Texture2D::Create(1, 1);
@@ -132,6 +209,8 @@ void Shot_ReadbackAndPng(benchmark::State& state) {
 
 BENCHMARK(Frame_Baseline)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(Frame_Screen500)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(Frame_Screen500OneChanging)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(Frame_Interleaved)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Shot_Baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(Shot_ReadbackAndPng)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

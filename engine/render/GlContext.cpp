@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <malloc.h>
 
 #include <cstring>
 #include <stdexcept>
@@ -27,6 +28,12 @@ bool HasExtension(const char* list, const char* name) {
     if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
   return false;
 }
+
+// The software rasteriser records each frame's commands in blocks it frees once the frame is drawn
+// (about a megabyte for a full UI screen at phone size). By default the C library hands the freed top
+// of its heap back to the system every time and the next frame faults each page in again, which was
+// half the time spent recording such a frame. Up to 32 MB of freed heap is kept for reuse instead.
+void KeepFrameMemory() { mallopt(M_TRIM_THRESHOLD, 32 << 20); }
 
 }  // namespace
 
@@ -53,6 +60,7 @@ std::string GlContext::description() const {
 }
 
 HeadlessContext::HeadlessContext() {
+  KeepFrameMemory();
   // A surfaceless display needs no X, Wayland or GPU device: Mesa's software rasteriser serves it.
   const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   EGLDisplay display = EGL_NO_DISPLAY;
