@@ -22,6 +22,7 @@ struct GpuTexture {
   std::weak_ptr<int> owner;
   GLuint id = 0;
   int width = 0, height = 0;
+  bool opaque = false;  // every pixel's alpha is 1
   ~GpuTexture() {
     if (!owner.expired()) glDeleteTextures(1, &id);
   }
@@ -77,6 +78,21 @@ GLenum PreferredTargetFormat() {
   glDeleteFramebuffers(1, &framebuffer);
   glDeleteTextures(1, &texture);
   return complete ? GL_BGRA_EXT : GL_RGBA;
+}
+
+// Whether every pixel of the rectangle has alpha 1.
+bool Opaque(const Texture2D& texture, int x0, int y0, int width, int height) {
+  const uint8_t* pixels = texture.pixels().data();
+  for (int y = y0; y < y0 + height; ++y) {
+    const uint8_t* row = pixels + (static_cast<size_t>(y) * static_cast<size_t>(texture.width()) + static_cast<size_t>(x0)) * 4;
+    for (int x = 0; x < width; ++x)
+      if (row[x * 4 + 3] != 255) return false;
+  }
+  return true;
+}
+
+bool Opaque(std::span<const Vertex> vertices) {
+  return std::all_of(vertices.begin(), vertices.end(), [](const Vertex& v) { return v.color.a == 255; });
 }
 
 template <class T>
@@ -225,8 +241,11 @@ void Renderer::Begin(RenderTexture* target, std::optional<Color> clear) {
 
 // ---- textures ----
 
-unsigned Renderer::TextureId(const Texture2D& texture) {
-  if (texture.width() == 0 || texture.height() == 0) return white_;
+unsigned Renderer::TextureId(const Texture2D& texture, bool* opaque) {
+  if (texture.width() == 0 || texture.height() == 0) {
+    if (opaque) *opaque = true;
+    return white_;
+  }
   auto* copy = OwnedCopy<GpuTexture>(texture.gpuCopy(), token_);
   auto& mutableTexture = const_cast<Texture2D&>(texture);  // only its change marks are taken
   if (!copy || copy->width != texture.width() || copy->height != texture.height()) {
@@ -236,12 +255,18 @@ unsigned Renderer::TextureId(const Texture2D& texture) {
     fresh->width = texture.width();
     fresh->height = texture.height();
     fresh->id = NewTexture(texture.width(), texture.height(), texture.pixels().data());
+    fresh->opaque = Opaque(texture, 0, 0, texture.width(), texture.height());
     ++stats_.fullUploads;
-    GLuint id = fresh->id;
+    copy = fresh.get();
     texture.gpuCopy() = std::move(fresh);
-    return id;
+    if (opaque) *opaque = copy->opaque;
+    return copy->id;
   }
   Texture2D::PendingChanges changes = mutableTexture.TakeChanges();
+  // Updated parts can only take opacity away; what they give back counts at the next whole upload.
+  if (changes.whole) copy->opaque = Opaque(texture, 0, 0, texture.width(), texture.height());
+  for (const auto& r : changes.regions) copy->opaque = copy->opaque && Opaque(texture, r.x, r.y, r.width, r.height);
+  if (opaque) *opaque = copy->opaque;
   if (!changes.whole && changes.regions.empty()) return copy->id;
   glBindTexture(GL_TEXTURE_2D, copy->id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -273,13 +298,17 @@ void Renderer::Draw(const DrawItem& item) {
   const Program& program =
       shaders_.Variant(item.material ? std::string_view(item.material->shaderName()) : ShaderLibrary::kFallback, keywords);
   Batch next{&program, item.material, white_, item.clip, true, viewSerial_};
-  if (item.texture) next.mainTexture = TextureId(*item.texture);
-  else if (item.picture) next.mainTexture = TargetColor(*item.picture);
+  bool opaquePicture = true;  // the white picture
+  if (item.texture) next.mainTexture = TextureId(*item.texture, &opaquePicture);
+  else if (item.picture) next.mainTexture = TargetColor(*item.picture), opaquePicture = false;
   else if (item.material)
-    if (auto t = item.material->GetTexture("_MainTex")) next.mainTexture = TextureId(*t);
+    if (auto t = item.material->GetTexture("_MainTex")) next.mainTexture = TextureId(*t, &opaquePicture);
+  next.blend = !(opaquePicture && program.alphaOfTextureAndColor() && Opaque(item.vertices));
   if (!pending_.empty() && (next.program != batch_.program || next.material != batch_.material ||
                             next.mainTexture != batch_.mainTexture || next.clip != batch_.clip || next.view != batch_.view))
     Flush();
+  // Opacity never splits a batch: one translucent item makes the whole batch blend.
+  if (!pending_.empty()) next.blend = next.blend || batch_.blend;
   batch_ = next;
   pending_.insert(pending_.end(), item.vertices.begin(), item.vertices.end());
 }
@@ -326,7 +355,7 @@ void Renderer::Submit(const Batch& batch, std::span<const Vertex> vertices) {
   } else {
     glDisable(GL_SCISSOR_TEST);
   }
-  if (!batch.blend) glDisable(GL_BLEND);
+  if (!batch.blend) glDisable(GL_BLEND), ++stats_.unblendedDraws;
   else glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glBindVertexArray(vao_);

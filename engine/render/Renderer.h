@@ -15,7 +15,9 @@
 // Drawing: Draw(item) appends a triangle list to the current batch; consecutive items with the same
 // program variant, material, main texture and clip rectangle are one draw call, so draw order is kept
 // and only a change of (material, texture, clip) splits. Blending is straight alpha (source alpha,
-// one minus source alpha for colour; one, one minus source alpha for alpha), as the UI expects. Clip
+// one minus source alpha for colour; one, one minus source alpha for alpha), as the UI expects. A
+// batch that can only draw opaque pixels (an opaque picture, opaque vertex colours, a shader whose
+// alpha is theirs) is drawn without blending, which gives the same pixels for less work. Clip
 // rectangles are scissor rectangles in target pixels.
 //
 // Orientation: every picture in the engine is stored bottom row first, and so is GL's: uploads,
@@ -77,6 +79,7 @@ struct RenderStats {
   long drawCalls = 0;
   long fullUploads = 0;    // whole-picture texture uploads
   long regionUploads = 0;  // partial ones
+  long unblendedDraws = 0; // draw calls made without blending (opaque batches, blits)
   void Reset() { *this = {}; }
 };
 
@@ -143,7 +146,9 @@ class Renderer final : public GraphicsDevice {
   void Bind(RenderTexture* target);  // null: the screen
   unsigned TargetFramebuffer(const RenderTexture& target);
   unsigned TargetColor(const RenderTexture& target);
-  unsigned TextureId(const Texture2D& texture);
+  // The texture's GPU copy, uploaded or updated as needed; `opaque` (when given) tells whether every
+  // pixel of it is opaque.
+  unsigned TextureId(const Texture2D& texture, bool* opaque = nullptr);
   void Flush();
   void Submit(const Batch& batch, std::span<const Vertex> vertices);
   void RenderCamera(Camera& camera);

@@ -58,16 +58,17 @@ vec4 kitFinish(vec4 c) {
 )";
 
 ShaderSource UiDefault() {
-  return {{}, {"void main() { fragColor = texture(_MainTex, v_uv0) * v_color; }"}, {}};
+  return {.passes = {"void main() { fragColor = texture(_MainTex, v_uv0) * v_color; }"}, .alphaOfTextureAndColor = true};
 }
 
 ShaderSource UiDefaultFont() {
-  return {{}, {"void main() { fragColor = vec4(v_color.rgb, v_color.a * texture(_MainTex, v_uv0).a); }"}, {}};
+  return {.passes = {"void main() { fragColor = vec4(v_color.rgb, v_color.a * texture(_MainTex, v_uv0).a); }"},
+          .alphaOfTextureAndColor = true};
 }
 
 ShaderSource KitGraphic() {
-  return {{"_ALPHASPLIT", "_GRAY", "_GRAY2", "_SELF_MASK"},
-          {std::string(kKitKeywords) + R"(
+  return {.keywords = {"_ALPHASPLIT", "_GRAY", "_GRAY2", "_SELF_MASK"},
+          .passes = {std::string(kKitKeywords) + R"(
 void main() {
   vec4 c = texture(_MainTex, v_uv0);
 #ifdef _ALPHASPLIT
@@ -76,13 +77,14 @@ void main() {
   fragColor = kitFinish(c * v_color);
 }
 )"},
-          {}};
+          .alphaOfTextureAndColor = true,
+          .keywordsChangingAlpha = {"_ALPHASPLIT", "_SELF_MASK"}};
 }
 
 // Signed-distance text: the atlas alpha is the distance, 0.5 on the outline of the glyph.
 ShaderSource KitFont() {
-  return {{"_ALPHASPLIT", "_GRAY", "_GRAY2", "_SELF_MASK"},
-          {std::string(kKitKeywords) + R"(
+  return {.keywords = {"_ALPHASPLIT", "_GRAY", "_GRAY2", "_SELF_MASK"},
+          .passes = {std::string(kKitKeywords) + R"(
 void main() {
   float d = texture(_MainTex, v_uv0).a;
 #ifdef _ALPHASPLIT
@@ -92,11 +94,10 @@ void main() {
   float coverage = smoothstep(0.5 - w, 0.5 + w, d);
   fragColor = kitFinish(vec4(v_color.rgb, v_color.a * coverage));
 }
-)"},
-          {}};
+)"}};
 }
 
-ShaderSource BlitCopy() { return {{}, {"void main() { fragColor = texture(_MainTex, v_uv0); }"}, {}}; }
+ShaderSource BlitCopy() { return {.passes = {"void main() { fragColor = texture(_MainTex, v_uv0); }"}}; }
 
 unsigned Compile(GLenum kind, const std::string& source, std::string_view what) {
   GLuint shader = glCreateShader(kind);
@@ -122,7 +123,8 @@ std::string Defines(const std::vector<std::string>& keywords) {
 
 }  // namespace
 
-Program::Program(unsigned id, std::vector<std::string> samplers) : id_(id), samplers_(std::move(samplers)) {}
+Program::Program(unsigned id, std::vector<std::string> samplers, bool alphaOfTextureAndColor)
+    : id_(id), samplers_(std::move(samplers)), alphaOfTextureAndColor_(alphaOfTextureAndColor) {}
 Program::~Program() { glDeleteProgram(id_); }
 
 int Program::Uniform(std::string_view name) const {
@@ -203,7 +205,12 @@ const Program& ShaderLibrary::Variant(std::string_view shader, const std::vector
   glUseProgram(program);
   for (size_t unit = 0; unit < samplers.size(); ++unit)
     glUniform1i(glGetUniformLocation(program, samplers[unit].c_str()), static_cast<GLint>(unit));
-  auto made = std::make_unique<Program>(program, std::move(samplers));
+  bool alphaOfTextureAndColor =
+      source.alphaOfTextureAndColor && std::none_of(used.begin(), used.end(), [&](const std::string& k) {
+        return std::find(source.keywordsChangingAlpha.begin(), source.keywordsChangingAlpha.end(), k) !=
+               source.keywordsChangingAlpha.end();
+      });
+  auto made = std::make_unique<Program>(program, std::move(samplers), alphaOfTextureAndColor);
   const Program& result = *made;
   programs_.emplace(std::move(key), std::move(made));
   return result;

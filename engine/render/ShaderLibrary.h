@@ -23,15 +23,19 @@
 namespace engine::render {
 
 struct ShaderSource {
-  std::vector<std::string> keywords;   // the keywords that make variants
-  std::vector<std::string> passes;     // fragment stages (GLSL ES 3.00 bodies after the preamble)
-  std::string vertex;                  // empty: the standard UI vertex stage
+  std::vector<std::string> keywords = {};  // the keywords that make variants
+  std::vector<std::string> passes = {};    // fragment stages (GLSL ES 3.00 bodies after the preamble)
+  std::string vertex = {};                 // empty: the standard UI vertex stage
+  // The alpha it draws is the main texture's times the vertex colour's, unless one of these keywords
+  // is on: opaque pictures in opaque colours then draw opaque, and the renderer need not blend them.
+  bool alphaOfTextureAndColor = false;
+  std::vector<std::string> keywordsChangingAlpha = {};
 };
 
 // A linked program: its uniform locations by name and its samplers in unit order.
 class Program {
  public:
-  Program(unsigned id, std::vector<std::string> samplers);
+  Program(unsigned id, std::vector<std::string> samplers, bool alphaOfTextureAndColor = false);
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -40,10 +44,13 @@ class Program {
   int Uniform(std::string_view name) const;  // −1 when the program has none of that name
   // Sampler uniforms in texture-unit order ("_MainTex" first when present).
   const std::vector<std::string>& samplers() const { return samplers_; }
+  // Draws the main texture's alpha times the vertex colour's (see ShaderSource).
+  bool alphaOfTextureAndColor() const { return alphaOfTextureAndColor_; }
 
  private:
   unsigned id_;
   std::vector<std::string> samplers_;
+  bool alphaOfTextureAndColor_;
   mutable std::map<std::string, int, std::less<>> uniforms_;
 };
 

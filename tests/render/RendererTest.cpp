@@ -184,6 +184,61 @@ TEST_F(RendererTest, TextShadersTakeCoverageFromTheAtlasAlpha) {
   }
 }
 
+TEST_F(RendererTest, OpaqueBatchesDrawWithoutBlendingAndGiveTheSamePixels) {
+  // A scaled picture (filtered between texels) over a grey background.
+  auto picture = rendertest::Pattern(13, 7);
+  auto quad = Quad(3, 2, 50, 27);
+  auto unseen = Quad(0, 0, 1, 1, {255, 255, 255, 0});  // translucent, draws nothing visible
+  renderer.stats().Reset();
+  std::vector<uint8_t> unblended = Shot({{.texture = picture.get(), .vertices = quad}}, {0.5f, 0.5f, 0.5f, 1}).pixels();
+  EXPECT_EQ(renderer.stats().unblendedDraws, 1);
+  // The same quad in a batch that one translucent item makes blend: not a pixel differs.
+  renderer.stats().Reset();
+  std::vector<uint8_t> blended =
+      Shot({{.texture = picture.get(), .vertices = unseen}, {.texture = picture.get(), .vertices = quad}}, {0.5f, 0.5f, 0.5f, 1}).pixels();
+  EXPECT_EQ(renderer.stats().unblendedDraws, 0);
+  EXPECT_EQ(renderer.stats().drawCalls, 1);
+  EXPECT_TRUE(unblended == blended);
+
+  // What can make a pixel translucent keeps blending on.
+  auto holed = rendertest::Pattern(13, 7);
+  holed->SetPixel32(6, 3, {0, 0, 0, 200});
+  auto target = RenderTexture::Create(8, 8);
+  Material kit("UI/TGUIGraphic"), grey("UI/TGUIGraphic"), masked("UI/TGUIGraphic"), split("UI/TGUIGraphic"),
+      font("UI/TGUIGraphic_Font");
+  grey.EnableKeyword("_GRAY");
+  masked.EnableKeyword("_SELF_MASK");
+  split.EnableKeyword("_ALPHASPLIT");
+  auto faint = Quad(3, 2, 50, 27, {255, 255, 255, 254});
+  struct Case {
+    const char* what;
+    DrawItem item;
+    long unblended;
+  } cases[] = {
+      {"no picture (white)", {.vertices = quad}, 1},
+      {"the kit's shader", {.material = &kit, .texture = picture.get(), .vertices = quad}, 1},
+      {"grey keyword", {.material = &grey, .texture = picture.get(), .vertices = quad}, 1},
+      {"translucent vertex colour", {.texture = picture.get(), .vertices = faint}, 0},
+      {"a translucent pixel", {.texture = holed.get(), .vertices = quad}, 0},
+      {"self mask", {.material = &masked, .texture = picture.get(), .vertices = quad}, 0},
+      {"alpha split", {.material = &split, .texture = picture.get(), .vertices = quad}, 0},
+      {"text coverage", {.material = &font, .texture = picture.get(), .vertices = quad}, 0},
+      {"a render target", {.picture = target.get(), .vertices = quad}, 0},
+  };
+  for (auto& c : cases) {
+    renderer.stats().Reset();
+    Shot({c.item});
+    EXPECT_EQ(renderer.stats().unblendedDraws, c.unblended) << c.what;
+  }
+
+  // A region update can take opacity away.
+  picture->SetPixel32(0, 0, {0, 0, 0, 0});
+  picture->ApplyRegion(0, 0, 1, 1);
+  renderer.stats().Reset();
+  Shot({{.texture = picture.get(), .vertices = quad}});
+  EXPECT_EQ(renderer.stats().unblendedDraws, 0);
+}
+
 TEST_F(RendererTest, UnknownShadersDrawAsTheDefaultAndBrokenSourcesNameTheError) {
   auto full = Quad(0, 0, 64, 32, {10, 200, 30, 255});
   Material unknown("Nobody/Knows");
