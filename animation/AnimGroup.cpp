@@ -27,11 +27,17 @@ void AnimGroup::Stop(float fframe) {
 }
 
 void AnimGroup::SetDelay(float delay) {
-  Each([delay](TTweenAnimation& a) { a.delay = delay; });
+  Each([delay](TTweenAnimation& a) {
+    a.delay = delay;
+    a.SettingsChanged();
+  });
 }
 
 void AnimGroup::SetDuration(float duration) {
-  Each([duration](TTweenAnimation& a) { a.duration = duration; });
+  Each([duration](TTweenAnimation& a) {
+    a.duration = duration;
+    a.SettingsChanged();
+  });
 }
 
 void ShakeAnimation::Play() {

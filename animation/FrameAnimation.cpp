@@ -30,12 +30,14 @@ void FrameAnimation::Play(float frame) {
 }
 
 void FrameAnimation::Stop(float frame) {
+  SettingsChanged();
   isPlaying = false;
   fframe = frame;
   ShowFrame(frame);
 }
 
 void FrameAnimation::ShowFrame(float frame) {
+  SettingsChanged();
   LoadFrames();
   fframe = frame;
   PlayIntervarl();

@@ -37,10 +37,9 @@ class FrameAnimation : public TrunkAnimation {
     d.template property<&Self::currentFrame, nullptr>("currentFrame");
   }
 
-  // What every update reads comes first (with the clock's own fields above), so a playing clock
-  // touches as few cache lines as it can.
+  // What every update reads comes first (with the clock's position and flags in TrunkAnimation),
+  // so a playing clock touches as few cache lines as it can.
   float fps = 30;
-  float fframe = 0;            // position in frames (seconds for tweens)
   float prevIntFrame = 0;      // where intervalCallBack last fired
   bool isClock = true;         // forward (frame numbers rising)
   bool isLoop = false;
@@ -70,7 +69,10 @@ class FrameAnimation : public TrunkAnimation {
   void ShowFrame(float frame);
   void ReloadFrame() { isLoadedFrames = isLoading = false; }
   float length();
-  void SetLength(float frames) { length_ = frames; }
+  void SetLength(float frames) {
+    length_ = frames;
+    SettingsChanged();
+  }
   int currentFrame() const { return static_cast<int>(fframe); }
 
   // Scripts may only set the finished callback.

@@ -5,8 +5,12 @@
 namespace redoubt {
 
 void ScaleAnimation::TweenPlayIntervarl(float value) {
-  tv3 = from * (1 - value) + to * value;
-  transform()->SetLocalScale(tv3);
+  transform()->SetLocalScale(from * (1 - value) + to * value);
+}
+
+bool ScaleAnimation::ScalesTransform(TweenScaleTarget& target) const {
+  target = {transform(), from, to};
+  return true;
 }
 
 }  // namespace redoubt

@@ -17,7 +17,8 @@ class ScaleAnimation : public TTweenAnimation {
   engine::Vector3 from{0.5f, 0.5f, 0.5f};
   engine::Vector3 to{1, 1, 1};
 
-  void TweenPlayIntervarl(float value) override;
+  void TweenPlayIntervarl(float value) final;
+  bool ScalesTransform(TweenScaleTarget& target) const final;
 };
 
 }  // namespace redoubt

@@ -27,12 +27,14 @@ const std::shared_ptr<engine::AnimationCurve>& TTweenAnimation::animationCurve()
 }
 
 void TTweenAnimation::SetAnimationCurve(std::shared_ptr<engine::AnimationCurve> curve) {
+  SettingsChanged();
   curve_ = std::move(curve);
   evaluated_ = curve_.get();
   usesDefault_ = false;
 }
 
 void TTweenAnimation::TweenLoadFrame() {
+  SettingsChanged();
   fps = 1;
   length_ = duration + delay;
   isLoadedFrames = true;
@@ -41,6 +43,7 @@ void TTweenAnimation::TweenLoadFrame() {
 }
 
 void TTweenAnimation::Play(float frame) {
+  SettingsChanged();
   TweenLoadFrame();
   fframe = isClock ? frame : length_;
   PlayIntervarl();
@@ -57,6 +60,7 @@ void TTweenAnimation::Play(float frame) {
 void TTweenAnimation::PlayIntervarl() { Show(); }
 
 void TTweenAnimation::Finish(float at) {
+  SettingsChanged();
   fframe = at;
   PlayIntervarl();
   isPlaying = false;
@@ -69,6 +73,7 @@ void TTweenAnimation::Update() {
 }
 
 void TTweenAnimation::Advance(float deltaTime) {
+  SettingsChanged();  // a step taken outside the runner's pass
   if (!isPlaying) return;
   if (Between()) [[likely]]
     return Move(deltaTime);
@@ -110,6 +115,7 @@ void TTweenAnimation::AdvanceAtEnds(float deltaTime) {
 void TTweenAnimation::OnEnable() {
   FrameAnimation::OnEnable();
   if (startValue >= 0) {
+    SettingsChanged();
     fframe = startValue;
     TweenPlayIntervarl(Curve(startValue));
   }

@@ -11,13 +11,12 @@
 #include <memory>
 
 #include "animation/FrameAnimation.h"
+#include "animation/TweenRunner.h"
 #include "engine/anim/AnimationCurve.h"
 
 namespace redoubt {
 
 enum class TweenPlayType { Normal = 0, PingPong = 1 };
-
-class TweenRunner;
 
 class TTweenAnimation : public FrameAnimation {
   REDOUBT_CLASS(TTweenAnimation, FrameAnimation)
@@ -65,6 +64,9 @@ class TTweenAnimation : public FrameAnimation {
   virtual void TweenLoadFrame();
   // Applies the blend value (unclamped: curves may overshoot).
   virtual void TweenPlayIntervarl(float /*value*/) {}
+  // A tween whose TweenPlayIntervarl only scales a transform from one scale to another says so
+  // here, so the runner applies its steady frames without the call.
+  virtual bool ScalesTransform(TweenScaleTarget& /*target*/) const { return false; }
 
   float Curve(float t) const { return evaluated_ ? evaluated_->Evaluate(t) : t; }
 

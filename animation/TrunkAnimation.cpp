@@ -80,6 +80,7 @@ float TrunkAnimation::WaitRemaining(int64_t id) const {
 }
 
 void TrunkAnimation::AddWait(int64_t id, float seconds) {
+  SettingsChanged();
   if (!waits_) waits_ = std::make_unique<WaitTimers>();
   WaitTimers& w = *waits_;
   if (auto it = w.index.find(id); it != w.index.end()) {
@@ -96,6 +97,7 @@ void TrunkAnimation::RemoveWait(int64_t id) {
   WaitTimers& w = *waits_;
   auto it = w.index.find(id);
   if (it == w.index.end()) return;
+  SettingsChanged();
   // Every timer loses the same step, so their order does not matter: the last one fills the gap.
   size_t at = it->second, last = w.ids.size() - 1;
   w.index.erase(it);

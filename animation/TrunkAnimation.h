@@ -47,12 +47,27 @@ class TrunkAnimation : public engine::Component {
     d.template property<&Self::playing, nullptr>("isPlaying");
   }
 
+  // Code that writes a field of a playing animation directly (not through a method) calls this
+  // afterwards, so the tweens' runner reloads what it keeps of it (see animation/TweenRunner.h).
+  // Scripts' writes of fields call it on their own (ScriptWroteField).
+  void SettingsChanged() { settingsChanged_ = true; }
+  void ScriptWroteField() { settingsChanged_ = true; }
+
+  // The fields a tween's steady frame reads and writes come first, right after the component's
+  // running flags, so that they share one cache line of the object (see animation/TweenRunner.h).
+ protected:
+  friend class TweenRunner;
+  bool settingsChanged_ = true;
+
+ public:
   bool isReceivePause = true;       // obey the global pause
+  // The position of a frame clock (FrameAnimation and its subclasses; seconds for tweens).
+  float fframe = 0;
+  bool isPlaying = false;
   bool isReceiveTimeScale = true;   // multiply the step by the global time scale
   bool unScaleTimeScale = false;    // real-time steps from the unscaled frame time
   bool isAutoPlay = false;          // play whenever enabled
   bool isPlayAwake = false;         // play once when created
-  bool isPlaying = false;
   bool isInit = false;
   float gap = 0.017f;               // fixed step when the global clock is not real-time
   int repeatCout = 0;               // remaining repeats of a non-looping play

@@ -1,7 +1,10 @@
 #include "animation/TweenRunner.h"
 
+#include <cassert>
+
 #include "animation/TweenStep.h"
 #include "engine/Engine.h"
+#include "engine/Transform.h"
 
 namespace redoubt {
 
@@ -9,85 +12,160 @@ TweenRunner::TweenRunner() : time_(engine::Engine::Current().time()) {
   engine::Engine::Current().AddUpdateHook([this] { Step(); });
 }
 
-namespace {
-constexpr size_t kRun = 32;   // tweens per run (see Step)
-}  // namespace
-
 TweenRunner& TweenRunner::Current() { return engine::PerEngine<TweenRunner>(); }
 
 void TweenRunner::Add(TTweenAnimation* tween) {
   if (tween->runner_) return;
   tween->runner_ = this;
-  tween->runnerSlot_ = tweens_.size();
-  tweens_.push_back(tween);
+  tween->runnerSlot_ = entries_.size();
+  Entry& entry = entries_.emplace_back();
+  entry.tween = tween;
+  Load(entry);
 }
 
 void TweenRunner::Remove(TTweenAnimation* tween) {
   if (tween->runner_ != this) return;
-  tweens_[tween->runnerSlot_] = nullptr;
+  entries_[tween->runnerSlot_].tween = nullptr;
   tween->runner_ = nullptr;
   ++removed_;
 }
 
+void TweenRunner::Load(Entry& entry) {
+  TTweenAnimation& tween = *entry.tween;
+  tween.settingsChanged_ = false;
+  entry.curve = tween.evaluated_;
+  entry.frame = tween.fframe;
+  entry.length = tween.length_;
+  entry.delay = tween.delay;
+  entry.duration = tween.duration;
+  entry.fps = tween.fps;
+  entry.forward = tween.Forward();
+  entry.stepKind = static_cast<uint8_t>(tween.unScaleTimeScale * 2 + tween.isReceiveTimeScale);
+  entry.receivesPause = tween.isReceivePause;
+  entry.steady = !tween.intervalCallBack && tween.waitCount() == 0;
+  entry.loops = tween.isLoop;
+  entry.turns = tween.tweenType == TweenPlayType::PingPong && !tween.isPingPong;
+  entry.scale = {};
+  if (!tween.ScalesTransform(entry.scale)) entry.scale.transform = nullptr;
+  entry.plain = entry.steady && entry.scale.transform && entry.curve && entry.duration > 0 && entry.delay == 0;
+}
+
+bool TweenRunner::Matches(const Entry& entry) {
+  Entry now{};
+  now.tween = entry.tween;
+  bool changed = entry.tween->settingsChanged_;
+  Load(now);
+  entry.tween->settingsChanged_ = changed;
+  const TweenScaleTarget &a = entry.scale, &b = now.scale;
+  return now.curve == entry.curve && now.frame == entry.frame && now.length == entry.length &&
+         now.delay == entry.delay && now.duration == entry.duration && now.fps == entry.fps &&
+         now.forward == entry.forward && now.stepKind == entry.stepKind &&
+         now.receivesPause == entry.receivesPause && now.steady == entry.steady &&
+         now.loops == entry.loops && now.turns == entry.turns && now.plain == entry.plain &&
+         a.transform == b.transform && a.from == b.from && a.to == b.to;
+}
+
+void TweenRunner::TurnOrWrap(Entry& entry) {
+  if (entry.forward == 1 && entry.frame >= entry.length) {
+    if (entry.turns) {
+      entry.frame = entry.length;
+      entry.forward = 0;
+    } else {
+      entry.frame -= entry.length;
+    }
+  }
+  if (entry.forward == 0 && entry.frame <= 0) {
+    if (entry.turns) {
+      entry.frame = 0;
+      entry.forward = 1;
+    } else {
+      entry.frame += entry.length;
+    }
+  }
+  TTweenAnimation& tween = *entry.tween;
+  tween.mClock = entry.forward == 1;
+}
+
+// The tween's steady path (animation/TweenStep.h) on the entry. `kPlain`: the entry is plain (see
+// Entry::plain), so the tests for a delay, a duration, a curve and a scale target are known.
+template <bool kPlain>
+inline void TweenRunner::ShowAndMove(Entry& entry, float step) {
+  // Read into locals first: the stores below could alias the entry as far as the compiler knows.
+  TTweenAnimation& tween = *entry.tween;
+  const float at = entry.frame, forward = entry.forward, length = entry.length, delay = entry.delay;
+  const float duration = entry.duration;
+  const engine::AnimationCurve* curve = entry.curve;
+  const float moved = at + (2 * forward - 1) * entry.fps * step;
+  entry.frame = moved;
+  const float waited = forward * at + (1 - forward) * (length - at);
+  if (kPlain || waited >= delay) {
+    float t = (kPlain || duration > 0) ? (at - forward * delay) / duration : forward;
+    float value = (kPlain || curve) ? curve->Evaluate(t) : t;
+    if (engine::Transform* scaled = entry.scale.transform; kPlain || scaled) {
+      scaled->SetLocalScale(entry.scale.from * (1 - value) + entry.scale.to * value);
+    } else {
+      tween.TweenPlayIntervarl(value);
+    }
+  }
+  tween.fframe = moved;
+}
+
 void TweenRunner::Step() {
   TTweenAnimation::FrameSteps frame = TTweenAnimation::FrameSteps::Of(time_);
-  const size_t n = tweens_.size();  // tweens added during the pass wait for the next frame
-  size_t i = 0;
-  while (i < n) {
-    // A run of tweens on their steady path, in three short loops whose iterations the processor
-    // overlaps: the clocks and curve positions (reads only), the curve values, then the values
-    // shown and the clocks moved, in list order. Nothing in a run calls out: a tween at an end
-    // (where callbacks may run) ends the run and takes the whole step on its own.
-    struct Moving {
-      TTweenAnimation* tween;
-      float step;
-      float t;     // the curve position, then the curve's value there
-      bool shows;  // false during the delay
-    };
-    Moving run[kRun];
-    size_t m = 0;
-    bool atEnd = false;
-    for (; i < n && m < kRun; ++i) {
-      TTweenAnimation* tween = tweens_[i];
-      float step;
-      if (!tween || !tween->updating() || !tween->ClockStep(frame, step)) continue;
-      if (!tween->isPlaying) {
-        tween->StepWaits(step);
-        continue;
-      }
-      if (!tween->Between()) {
-        atEnd = true;
-        break;
-      }
-      Moving& move = run[m++];
-      move.tween = tween;
-      move.step = step;
-      move.shows = tween->Position(move.t);
-    }
-    for (size_t k = 0; k < m; ++k)
-      if (run[k].shows) run[k].t = run[k].tween->Curve(run[k].t);
-    for (size_t k = 0; k < m; ++k) {
-      TTweenAnimation* tween = run[k].tween;
-      tween->StepWaits(run[k].step);
-      if (run[k].shows) tween->TweenPlayIntervarl(run[k].t);
-      tween->MoveClock(run[k].step);
-    }
-    if (atEnd) {
-      tweens_[i++]->Step(frame);
-      frame = TTweenAnimation::FrameSteps::Of(time_);  // its callbacks may change the global clock
+  const size_t n = entries_.size();  // tweens added during the pass wait for the next frame
+  Entry* entries = entries_.data();  // taken again after anything that may call out
+  for (size_t i = 0; i < n; ++i) {
+    Entry& entry = entries[i];
+    TTweenAnimation* tween = entry.tween;
+    if (!tween) continue;
+    // Most frames of most tweens in two tests: a plain tween, running, unchanged, between its ends
+    // or looping at one, on the running real-time clock.
+    const bool between = entry.frame > 0 && entry.frame < entry.length;
+    const bool running = tween->updating() & tween->isPlaying & !tween->settingsChanged_;
+    if ((running & entry.plain & frame.realTime & !frame.paused) && (between | entry.loops)) [[likely]] {
+      assert(Matches(entry) && "a playing tween's field was written without SettingsChanged()");
+      if (!between) TurnOrWrap(entry);
+      ShowAndMove<true>(entry, frame.steps[entry.stepKind >> 1][entry.stepKind & 1]);
+    } else {
+      StepAny(i, frame);
+      entries = entries_.data();
     }
   }
   if (removed_) Compact();
 }
 
+void TweenRunner::StepAny(size_t i, TTweenAnimation::FrameSteps& frame) {
+  Entry& entry = entries_[i];
+  TTweenAnimation* tween = entry.tween;
+  if (!tween->updating()) return;
+  if (tween->settingsChanged_) Load(entry);
+  if (entry.receivesPause && frame.paused) return;
+  if (!tween->isPlaying) {
+    if (float step; !entry.steady && tween->ClockStep(frame, step)) tween->StepWaits(step);
+    return;
+  }
+  const bool between = entry.frame > 0 && entry.frame < entry.length;
+  if (!(entry.steady && frame.realTime && (between || entry.loops))) {
+    // The end of a play, callbacks, timers or the fixed clock: the tween's own step, which may
+    // run scripts that change anything, this list included.
+    tween->Step(frame);
+    if (entries_[i].tween) Load(entries_[i]);
+    frame = TTweenAnimation::FrameSteps::Of(time_);
+    return;
+  }
+  assert(Matches(entry) && "a playing tween's field was written without SettingsChanged()");
+  if (!between) TurnOrWrap(entry);
+  ShowAndMove<false>(entry, frame.steps[entry.stepKind >> 1][entry.stepKind & 1]);
+}
+
 void TweenRunner::Compact() {
   size_t out = 0;
-  for (TTweenAnimation* tween : tweens_) {
-    if (!tween) continue;
-    tween->runnerSlot_ = out;
-    tweens_[out++] = tween;
+  for (Entry& entry : entries_) {
+    if (!entry.tween) continue;
+    entry.tween->runnerSlot_ = out;
+    entries_[out++] = entry;
   }
-  tweens_.resize(out);
+  entries_.resize(out);
   removed_ = 0;
 }
 

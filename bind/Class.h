@@ -122,7 +122,13 @@ int FieldSetThunk(lua_State* L) {
   using V = typename FieldType<decltype(M)>::Type;
   T* self = CheckSelf<T>(L, 2);
   CheckValue<const V&>(L, 2);
-  return Guarded(L, 2, [&] { Param<const V&> v(L, 2); self->*M = v.get(); return 0; });
+  return Guarded(L, 2, [&] {
+    Param<const V&> v(L, 2);
+    self->*M = v.get();
+    // A class that keeps copies of its fields elsewhere hears of every script write.
+    if constexpr (requires { self->ScriptWroteField(); }) self->ScriptWroteField();
+    return 0;
+  });
 }
 // A static variable, or the value an engine::StaticValue holds.
 template <class V>

@@ -4,11 +4,14 @@
 #include <memory>
 #include <vector>
 
+#include "animation/ScaleAnimation.h"
 #include "engine/Component.h"
+#include "engine/Transform.h"
 #include "tests/animation/AnimationFixture.h"
 
 using namespace animtest;
 using redoubt::FrameAnimation;
+using redoubt::ScaleAnimation;
 using redoubt::TTweenAnimation;
 using redoubt::TweenPlayType;
 
@@ -23,9 +26,9 @@ class TwinDriver : public engine::Component {
  public:
   template <class D>
   static void Declare(D&) {}
-  std::vector<RecordingTween*> twins;
+  std::vector<TTweenAnimation*> twins;
   void Update() override {
-    for (RecordingTween* twin : twins) twin->OnUpdate(static_cast<float>(kFrameStep));
+    for (TTweenAnimation* twin : twins) twin->OnUpdate(static_cast<float>(kFrameStep));
   }
   static constexpr double kFrameStep = 0.125;  // the fixture's frame
 };
@@ -37,7 +40,7 @@ struct TweenSetup {
   bool interval;  // an interval callback (the tween leaves the steady path every frame)
 };
 
-void Configure(RecordingTween* tween, const TweenSetup& s) {
+void Configure(TTweenAnimation* tween, const TweenSetup& s) {
   tween->delay = s.delay;
   tween->duration = s.duration;
   tween->isClock = !s.backward;
@@ -72,11 +75,86 @@ TEST_F(TweenPassTest, EveryTweenMovesAsIfSteppedOnItsOwn) {
   test.Step(40);
   for (size_t i = 0; i < passed.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(passed[i]->values, driver->twins[i]->values);
+    EXPECT_EQ(passed[i]->values, static_cast<RecordingTween*>(driver->twins[i])->values);
     EXPECT_FLOAT_EQ(passed[i]->fframe, driver->twins[i]->fframe);
     EXPECT_EQ(passed[i]->isPlaying, driver->twins[i]->isPlaying);
     EXPECT_GT(passed[i]->values.size(), 1u);
   }
+}
+
+TEST_F(TweenPassTest, ScaleTweensMatchTheirTwinsOnEveryFrame) {
+  // Scale tweens take the runner's own path between their ends and at a looping tween's turns;
+  // delays, repeats, a linear curve and callbacks send them the tween's own way. Frame by frame the
+  // scale must be the twin's, bit for bit.
+  const std::vector<TweenSetup> kinds = {
+      {0, 0.5f, false, true, true, 0, false},  {0, 0.375f, true, false, true, 0, false},
+      {0, 0.3f, false, false, true, 0, false}, {0.25f, 0.5f, false, true, true, 0, false},
+      {0, 0.625f, true, true, false, 1, false}, {0, 0.25f, false, true, true, 0, true},
+  };
+  auto* driver = engine::GameObject::Create("twins")->AddComponent<TwinDriver>();
+  std::vector<ScaleAnimation*> passed;
+  for (int i = 0; i < 36; ++i) {
+    const TweenSetup& s = kinds[static_cast<size_t>(i) % kinds.size()];
+    auto* tween = Make<ScaleAnimation>();
+    auto* twin = Make<ScaleAnimation>("twin");
+    for (ScaleAnimation* t : {tween, twin}) {
+      Configure(t, s);
+      t->from = {0.5f, 1, 2};
+      t->to = {1.5f, 3, 2 - static_cast<float>(i) / 8};
+      if (i % 4 == 3) t->SetAnimationCurve(nullptr);
+    }
+    twin->SetEnabled(false);
+    tween->Play(0);
+    twin->Play(0);
+    passed.push_back(tween);
+    driver->twins.push_back(twin);
+  }
+  for (int frame = 0; frame < 30; ++frame) {
+    test.Step();
+    for (size_t i = 0; i < passed.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "tween " << i << ", frame " << frame);
+      ASSERT_EQ(passed[i]->transform()->localScale(), driver->twins[i]->transform()->localScale());
+      ASSERT_EQ(passed[i]->fframe, driver->twins[i]->fframe);
+      ASSERT_EQ(passed[i]->mClock, driver->twins[i]->mClock);
+      ASSERT_EQ(passed[i]->isPlaying, driver->twins[i]->isPlaying);
+    }
+  }
+}
+
+TEST_F(TweenPassTest, WritesToAPlayingTweenTakeEffectOnTheNextFrame) {
+  // The runner keeps what a steady frame reads; every way of changing it must reach the next frame.
+  auto* tween = Make<ScaleAnimation>();
+  tween->from = {1, 1, 1};
+  tween->to = {2, 2, 2};
+  tween->duration = 100;
+  tween->isLoop = true;
+  tween->Play(0);
+  test.Step(3);
+  auto scaleX = [&] { return tween->transform()->localScale().x; };
+  auto expectShown = [&](float clock, float from, float to, const char* what) {
+    SCOPED_TRACE(what);
+    test.Step();
+    EXPECT_FLOAT_EQ(scaleX(), from + (to - from) * tween->Curve(clock / tween->duration));
+  };
+  float clock = tween->fframe;
+  tween->to = {4, 4, 4};
+  tween->SettingsChanged();
+  expectShown(clock, 1, 4, "a new end, told");
+  tween->fframe = 50;
+  tween->SettingsChanged();
+  expectShown(50, 1, 4, "a new clock, told");
+  tween->ShowFrame(80);  // methods tell on their own
+  expectShown(80, 1, 4, "ShowFrame");
+  clock = tween->fframe;
+  tween->duration = 200;
+  tween->SettingsChanged();
+  expectShown(clock, 1, 4, "a longer duration");
+  tween->isReceivePause = false;
+  tween->SettingsChanged();
+  redoubt::AnimationTool::isPaused = true;
+  clock = tween->fframe;
+  expectShown(clock, 1, 4, "the global pause, not obeyed");
+  EXPECT_FLOAT_EQ(tween->fframe, clock + static_cast<float>(kFrame));
 }
 
 TEST_F(TweenPassTest, ADisabledTweenHoldsItsClockAndResumesOnceEnabled) {

@@ -200,7 +200,6 @@ TEST_F(TweenTest, ScaleFollowsTheCurveUnclamped) {
   EXPECT_FLOAT_EQ(s.x, 4);
   EXPECT_FLOAT_EQ(s.y, 2.5f);
   EXPECT_FLOAT_EQ(s.z, 1);
-  EXPECT_EQ(scale->tv3, s);
 }
 
 TEST_F(TweenTest, EachTweensCurveIsItsOwnOnceAskedFor) {

@@ -58,5 +58,20 @@ StartCoroutine(function()
   scale:Play(0)
   eq(scale.isPlaying, false, "a 0-second tween ends at once")
   eq(go.transform.localScale.x, 1, "at its end value backward")
+
+  -- A script's writes to a playing tween reach its next frame.
+  local long = GameObject("long"):AddComponent(ScaleAnimation)
+  long.from, long.to = Vector3(1, 1, 1), Vector3(2, 2, 2)
+  long.duration = 1000
+  long.isLoop = true
+  long:Play(0)
+  coroutine.yield()
+  coroutine.yield()
+  long.to = Vector3(5, 5, 5)
+  long.fframe = 500
+  coroutine.yield()
+  local shown = long.transform.localScale.x
+  check(math.abs(shown - (1 + 4 * long.animationCurve:Evaluate(0.5))) < 1e-3, "the new end and clock are shown: " .. shown)
+  check(long.fframe > 500, "the clock runs on from the written position")
   done()
 end)
