@@ -61,6 +61,7 @@ AlphaAnimation* AnimationTool::PrepareAlpha(engine::GameObject* go, float durati
   alpha->from = from;
   alpha->to = to;
   alpha->duration = duration;
+  alpha->SettingsChanged();  // the component found may be playing
   return alpha;
 }
 
@@ -103,6 +104,7 @@ ScaleAnimation* AnimationTool::PrepareScale(engine::GameObject* go, float durati
   scale->from = {from, from, 1};
   scale->to = {to, to, 1};
   scale->duration = duration;
+  scale->SettingsChanged();  // the component found may be playing
   return scale;
 }
 
