@@ -5,7 +5,7 @@
 namespace redoubt {
 
 void ScaleAnimation::TweenPlayIntervarl(float value) {
-  transform()->SetLocalScale(from * (1 - value) + to * value);
+  transform()->SetLocalScale(TweenScaleAt(from, to, value));
 }
 
 bool ScaleAnimation::ScalesTransform(TweenScaleTarget& target) const {

@@ -47,7 +47,6 @@ void TweenRunner::Load(Entry& entry) {
   entry.turns = tween.tweenType == TweenPlayType::PingPong && !tween.isPingPong;
   entry.scale = {};
   if (!tween.ScalesTransform(entry.scale)) entry.scale.transform = nullptr;
-  entry.plain = entry.steady && entry.scale.transform && entry.curve && entry.duration > 0 && entry.delay == 0;
 }
 
 bool TweenRunner::Matches(const Entry& entry) {
@@ -56,13 +55,7 @@ bool TweenRunner::Matches(const Entry& entry) {
   bool changed = entry.tween->settingsChanged_;
   Load(now);
   entry.tween->settingsChanged_ = changed;
-  const TweenScaleTarget &a = entry.scale, &b = now.scale;
-  return now.curve == entry.curve && now.frame == entry.frame && now.length == entry.length &&
-         now.delay == entry.delay && now.duration == entry.duration && now.fps == entry.fps &&
-         now.forward == entry.forward && now.stepKind == entry.stepKind &&
-         now.receivesPause == entry.receivesPause && now.steady == entry.steady &&
-         now.loops == entry.loops && now.turns == entry.turns && now.plain == entry.plain &&
-         a.transform == b.transform && a.from == b.from && a.to == b.to;
+  return now == entry;
 }
 
 void TweenRunner::TurnOrWrap(Entry& entry) {
@@ -86,26 +79,18 @@ void TweenRunner::TurnOrWrap(Entry& entry) {
   tween.mClock = entry.forward == 1;
 }
 
-// The tween's steady path (animation/TweenStep.h) on the entry. `kPlain`: the entry is plain (see
-// Entry::plain), so the tests for a delay, a duration, a curve and a scale target are known.
-template <bool kPlain>
+// The tween's steady path (animation/TweenStep.h) on the entry.
 inline void TweenRunner::ShowAndMove(Entry& entry, float step) {
-  // Read into locals first: the stores below could alias the entry as far as the compiler knows.
   TTweenAnimation& tween = *entry.tween;
-  const float at = entry.frame, forward = entry.forward, length = entry.length, delay = entry.delay;
-  const float duration = entry.duration;
-  const engine::AnimationCurve* curve = entry.curve;
-  const float moved = at + (2 * forward - 1) * entry.fps * step;
+  const float at = entry.frame;
+  const float moved = TweenClockAfter(at, entry.forward, entry.fps, step);
   entry.frame = moved;
-  const float waited = forward * at + (1 - forward) * (length - at);
-  if (kPlain || waited >= delay) {
-    float t = (kPlain || duration > 0) ? (at - forward * delay) / duration : forward;
-    float value = (kPlain || curve) ? curve->Evaluate(t) : t;
-    if (engine::Transform* scaled = entry.scale.transform; kPlain || scaled) {
-      scaled->SetLocalScale(entry.scale.from * (1 - value) + entry.scale.to * value);
-    } else {
+  if (float t; TweenCurvePosition(at, entry.forward, entry.length, entry.delay, entry.duration, t)) {
+    const float value = entry.curve ? entry.curve->Evaluate(t) : t;
+    if (engine::Transform* scaled = entry.scale.transform)
+      scaled->SetLocalScale(TweenScaleAt(entry.scale.from, entry.scale.to, value));
+    else
       tween.TweenPlayIntervarl(value);
-    }
   }
   tween.fframe = moved;
 }
@@ -118,14 +103,14 @@ void TweenRunner::Step() {
     Entry& entry = entries[i];
     TTweenAnimation* tween = entry.tween;
     if (!tween) continue;
-    // Most frames of most tweens in two tests: a plain tween, running, unchanged, between its ends
+    // Most frames of most tweens in two tests: a steady tween, running, unchanged, between its ends
     // or looping at one, on the running real-time clock.
     const bool between = entry.frame > 0 && entry.frame < entry.length;
     const bool running = tween->updating() & tween->isPlaying & !tween->settingsChanged_;
-    if ((running & entry.plain & frame.realTime & !frame.paused) && (between | entry.loops)) [[likely]] {
+    if ((running & entry.steady & frame.realTime & !frame.paused) && (between | entry.loops)) [[likely]] {
       assert(Matches(entry) && "a playing tween's field was written without SettingsChanged()");
       if (!between) TurnOrWrap(entry);
-      ShowAndMove<true>(entry, frame.steps[entry.stepKind >> 1][entry.stepKind & 1]);
+      ShowAndMove(entry, StepOf(frame, entry));
     } else {
       StepAny(i, frame);
       entries = entries_.data();
@@ -155,7 +140,7 @@ void TweenRunner::StepAny(size_t i, TTweenAnimation::FrameSteps& frame) {
   }
   assert(Matches(entry) && "a playing tween's field was written without SettingsChanged()");
   if (!between) TurnOrWrap(entry);
-  ShowAndMove<false>(entry, frame.steps[entry.stepKind >> 1][entry.stepKind & 1]);
+  ShowAndMove(entry, StepOf(frame, entry));
 }
 
 void TweenRunner::Compact() {

@@ -42,7 +42,13 @@ class TTweenAnimation;
 struct TweenScaleTarget {
   engine::Transform* transform = nullptr;
   engine::Vector3 from, to;
+  bool operator==(const TweenScaleTarget&) const = default;
 };
+
+// The scale a scale tween shows at blend value `value` (unclamped).
+inline engine::Vector3 TweenScaleAt(engine::Vector3 from, engine::Vector3 to, float value) {
+  return from * (1 - value) + to * value;
+}
 
 class TweenRunner {
  public:
@@ -67,8 +73,8 @@ class TweenRunner {
     bool steady;            // nothing to call back: no interval callback, no wait timers
     bool loops;             // isLoop: the ends only turn or wrap the clock
     bool turns;             // a ping-pong that has not turned for good
-    bool plain;             // steady, scaling a transform, on a curve, no delay, a duration > 0
     TweenScaleTarget scale; // transform null: the tween applies its value itself
+    bool operator==(const Entry&) const = default;
   };
 
   void Step();
@@ -76,8 +82,10 @@ class TweenRunner {
   // A looping tween at an end turns or wraps the entry's clock as TTweenAnimation::AdvanceAtEnds does.
   static void TurnOrWrap(Entry& entry);
   // The value at the entry's clock shown, then the clock moved by the frame's step.
-  template <bool kPlain>
   static void ShowAndMove(Entry& entry, float step);
+  static float StepOf(const TrunkAnimation::FrameSteps& frame, const Entry& entry) {
+    return frame.steps[entry.stepKind >> 1][entry.stepKind & 1];
+  }
   // Any frame of the tween at entries_[i]; `frame` is worked out again after a tween's own step.
   void StepAny(size_t i, TrunkAnimation::FrameSteps& frame);
   static bool Matches(const Entry& entry);  // the entry still says what its tween says
